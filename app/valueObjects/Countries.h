@@ -1,0 +1,12 @@
+#pragma once
+
+#include "_Super_Countries.h"
+
+namespace valueObjects {
+
+// One country with its birding sites.
+class Countries final : public _Super_Countries
+{
+};
+
+} // namespace valueObjects
