@@ -1,0 +1,132 @@
+#include "CommandLine.h"
+
+#include <charconv>
+
+namespace tarvelo::server {
+
+namespace {
+
+bool parseNumber(const std::string &text, int min, int max, int &out)
+{
+    int value = 0;
+    const auto *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+// "HOST:PORT", "[IPv6]:PORT" or ":PORT" (all interfaces on IPv4 would need 0.0.0.0 explicitly).
+bool parseListen(const std::string &text, std::string &host, int &port)
+{
+    std::string h;
+    std::string p;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return false;
+        h = text.substr(1, close - 1);
+        p = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos)
+            return false;
+        h = text.substr(0, colon);
+        p = text.substr(colon + 1);
+    }
+    if (h.empty() || !parseNumber(p, 0, 65535, port))
+        return false;
+    host = h;
+    return true;
+}
+
+} // namespace
+
+const char *CommandLine::usage()
+{
+    return "usage:\n"
+           "  tarvelo-server add-account --db FILE --user ID\n"
+           "      Creates an account (ID: decimal digits) and prints its new session id.\n"
+           "  tarvelo-server serve --db FILE [--listen HOST:PORT] [--sample-data]\n"
+           "      Serves GET /countries and POST /gateway.php (default 127.0.0.1:8080;\n"
+           "      port 0 picks a free port). --sample-data fills an empty database with\n"
+           "      the built-in sample data.\n";
+}
+
+std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &args, std::string &error)
+{
+    CommandLine cl;
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+        return cl;
+    const std::string &command = args[0];
+    if (command == "add-account")
+        cl.command = Command::AddAccount;
+    else if (command == "serve")
+        cl.command = Command::Serve;
+    else if (command == "generate") // benchmark data; not in the usage text
+        cl.command = Command::Generate;
+    else {
+        error = "unknown command: " + command;
+        return std::nullopt;
+    }
+
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &option = args[i];
+        const auto value = [&](std::string &out) {
+            if (i + 1 >= args.size()) {
+                error = option + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--db") {
+            if (!value(cl.database))
+                return std::nullopt;
+        } else if (option == "--user" && cl.command == Command::AddAccount) {
+            if (!value(cl.userId))
+                return std::nullopt;
+        } else if (option == "--listen" && cl.command == Command::Serve) {
+            if (!value(text))
+                return std::nullopt;
+            if (!parseListen(text, cl.host, cl.port)) {
+                error = "--listen wants HOST:PORT, for example 127.0.0.1:8080";
+                return std::nullopt;
+            }
+        } else if (option == "--sample-data" && cl.command == Command::Serve) {
+            cl.sampleData = true;
+        } else if ((option == "--countries" || option == "--sites" || option == "--comments")
+                   && cl.command == Command::Generate) {
+            int &target = option == "--countries" ? cl.countries
+                : option == "--sites"             ? cl.sitesPerCountry
+                                                  : cl.commentsPerSite;
+            if (!value(text))
+                return std::nullopt;
+            if (!parseNumber(text, 0, 1000000, target)) {
+                error = option + " wants a whole number";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option for " + command + ": " + option;
+            return std::nullopt;
+        }
+    }
+
+    if (cl.database.empty()) {
+        error = command + " needs --db FILE";
+        return std::nullopt;
+    }
+    if (cl.command == Command::AddAccount) {
+        const bool digits = !cl.userId.empty() && cl.userId.size() <= 20
+            && cl.userId.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits) {
+            error = "--user wants a user id of decimal digits (at most 20)";
+            return std::nullopt;
+        }
+    }
+    return cl;
+}
+
+} // namespace tarvelo::server

@@ -1,0 +1,145 @@
+#include "HttpText.h"
+
+#include <cctype>
+#include <optional>
+
+namespace tarvelo::server {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// The quality of one Accept-Encoding member ("gzip;q=0.5"): 1 unless given; 0 for
+// "q=0", "q=0.0", "q=0.000".
+double quality(std::string_view params)
+{
+    while (!params.empty()) {
+        const auto semi = params.find(';');
+        const std::string_view param = trim(params.substr(0, semi));
+        params = semi == std::string_view::npos ? std::string_view() : params.substr(semi + 1);
+        if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
+            const std::string_view value = param.substr(2);
+            bool nonZero = false;
+            for (char c : value) {
+                if (c >= '1' && c <= '9')
+                    nonZero = true;
+            }
+            return nonZero ? 1.0 : 0.0;
+        }
+    }
+    return 1.0;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent- and plus-decoded form of a query parameter name, so "session%49d" is caught too.
+std::string decodedName(std::string_view name)
+{
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size()) {
+            const int hi = hexValue(name[i + 1]);
+            const int lo = hexValue(name[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(name[i] == '+' ? ' ' : name[i]);
+    }
+    return out;
+}
+
+void appendPrintable(std::string &out, std::string_view s)
+{
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 0x21 || u > 0x7e ? '?' : c);
+    }
+}
+
+} // namespace
+
+bool HttpText::acceptsGzip(std::string_view acceptEncoding)
+{
+    std::optional<double> gzip;
+    std::optional<double> any;
+    while (!acceptEncoding.empty()) {
+        const auto comma = acceptEncoding.find(',');
+        const std::string_view member = acceptEncoding.substr(0, comma);
+        acceptEncoding = comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
+        const auto semi = member.find(';');
+        const std::string_view coding = trim(member.substr(0, semi));
+        const std::string_view params = semi == std::string_view::npos ? std::string_view() : member.substr(semi + 1);
+        if (equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip"))
+            gzip = quality(params);
+        else if (coding == "*")
+            any = quality(params);
+    }
+    if (gzip)
+        return *gzip > 0;
+    return any && *any > 0;
+}
+
+std::string HttpText::redactedTarget(std::string_view target)
+{
+    std::string out;
+    const auto question = target.find('?');
+    appendPrintable(out, target.substr(0, question));
+    if (question == std::string_view::npos)
+        return out;
+    out.push_back('?');
+    std::string_view query = target.substr(question + 1);
+    bool first = true;
+    while (true) {
+        const auto amp = query.find('&');
+        const std::string_view param = query.substr(0, amp);
+        if (!first)
+            out.push_back('&');
+        first = false;
+        const auto eq = param.find('=');
+        const std::string_view name = param.substr(0, eq);
+        appendPrintable(out, name);
+        if (eq != std::string_view::npos) {
+            out.push_back('=');
+            if (equalsIgnoringCase(decodedName(name), "sessionId"))
+                out.append("REDACTED");
+            else
+                appendPrintable(out, param.substr(eq + 1));
+        }
+        if (amp == std::string_view::npos)
+            break;
+        query = query.substr(amp + 1);
+    }
+    return out;
+}
+
+} // namespace tarvelo::server
