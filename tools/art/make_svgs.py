@@ -43,12 +43,13 @@ def latest_caption(svg, cx, cy, size=14):
 
 
 def screen(name, seed, watermark, caption=None, wm_box=(170, 420, 300)):
-    wm = f'<g>{watermark}</g>' if watermark else None
+    # details drawn in white are punched out in the paper's own colour instead
+    wm = f'<g>{watermark.replace("#ffffff", "#f8f3e4")}</g>' if watermark else None
     svg, box = full_screen(name, seed, wm, caption=caption, wm_box=wm_box)
     return svg, box
 
 
-WM = "#e4e1cb"   # watermark ink: a shade of the paper, so overlapping strokes stay even
+WM = "#ece6d0"   # watermark ink: a shade of the paper, so overlapping strokes stay even
 
 
 def tarvelo_sites(out):
@@ -83,7 +84,7 @@ def latest_info_btn(out):
     w, h = LATEST_BTN_W, LATEST_BTN_H
     svg = Svg(w, h, "latestInfoBtnRaster")
     r = h / 2 - 2
-    body = linear(svg, "body", [(0, "#ffffff", 0.55), (1, CREAM, 0.25)])
+    body = linear(svg, "body", [(0, "#ffffff", 0.3), (1, CREAM, 0.1)])
     svg.add(f'<rect x="1.5" y="2.5" width="{f(w - 3)}" height="{f(h - 4)}" rx="{f(r)}" fill="{WOOD_DEEP}" fill-opacity="0.12"/>')
     svg.add(f'<rect x="1.5" y="1.5" width="{f(w - 3)}" height="{f(h - 4)}" rx="{f(r)}" fill="{body}" stroke="{LEAF_DARK}" stroke-width="2"/>')
     disc = linear(svg, "disc", [(0, "#86bd5a"), (1, LEAF_DARK)])
@@ -97,7 +98,7 @@ def latest_info_btn(out):
 
 def buttons(out, skin_out):
     svg = Svg(173, 59.7119, "extraInfoBtn")
-    pill_button(svg, 173, 59.7119, "Site details", 19, icon=leaf_icon(svg, 16), text_dx=17)
+    pill_button(svg, 173, 59.7119, "Site details", 19, icon=pin_icon(27), text_dx=16)
     svg.save(os.path.join(out, "extraInfoBtn.svg"))
 
     svg = Svg(117.985, 59.7119, "addBtn")
@@ -166,7 +167,7 @@ def kingfisher(svg, x, y, s):
     svg.add(f'<g transform="translate({f(x)} {f(y)}) scale({f(s)}) translate(-58 -95)">' + "".join(parts) + "</g>")
 
 
-def landscape(svg, seed, top, h, w, birds=True, sun_at=None):
+def landscape(svg, seed, top, h, w, birds=True, sun_at=None, bird_band=None):
     """A lakeside landscape from y=top down to h: sky, sun, hills, treeline, lake, reeds."""
     rng = random.Random(seed)
     sky = linear(svg, f"lsky{seed}", [(0, "#9fcfe2"), (0.55, "#dcedea"), (1, "#f5efd8")], y1=top / h if False else 0)
@@ -196,14 +197,15 @@ def landscape(svg, seed, top, h, w, birds=True, sun_at=None):
     svg.add(reeds(rng, w * 0.82, w, h, (h - lake_y) * 0.75, 14))
     if birds:
         for (bx, by, s, a) in ((0.30, 0.16, 1.1, -8), (0.40, 0.10, 0.8, 6), (0.47, 0.2, 0.65, -3), (0.7, 0.13, 0.55, 4)):
-            svg.add(flying_bird(w * bx, top + (lake_y - top) * by, s, a, opacity=0.9))
+            band = by if bird_band is None else bird_band[0] + (bird_band[1] - bird_band[0]) * (by - 0.1) / 0.1
+            svg.add(flying_bird(w * bx, top + (lake_y - top) * band, s, a, opacity=0.9))
     return lake_y
 
 
 def about_pieces(out):
     # Full-screen backdrop: the wooden title board over a lakeside landscape.
     svg = Svg(640, 960, "Tarvelo_About_NoContent")
-    landscape(svg, 41, 0, 960, 640, sun_at=(500, 560, 26))
+    landscape(svg, 41, 0, 960, 640, sun_at=(500, 430, 26), bird_band=(0.3, 0.55))
     title_board(svg, 41, None, branch=True)
     svg.save(os.path.join(out, "Tarvelo_About_NoContent.svg"))
 
@@ -238,8 +240,8 @@ def about_pieces(out):
         ry_ = rng.uniform(lake_y + 10, vy + vh - 10)
         ln = rng.uniform(20, 50)
         svg.add(f'<path d="M{f(rx_)} {f(ry_)} q{f(ln / 4)} -2 {f(ln / 2)} 0 t{f(ln / 2)} 0" fill="none" stroke="#ffffff" stroke-width="1.3" stroke-opacity="0.45" stroke-linecap="round"/>')
-    svg.add(reeds(rng, vx + 6, vx + 70, vy + vh - 4, 90, 12))
-    svg.add(reeds(rng, vx + vw - 50, vx + vw - 6, vy + vh - 4, 70, 8))
+    svg.add(reeds(rng, vx + 26, vx + 76, vy + vh - 4, 90, 12))
+    svg.add(reeds(rng, vx + vw - 60, vx + vw - 26, vy + vh - 4, 70, 8))
     for (bx, by, s, a) in ((vx + 120, vy + 60, 0.9, -6), (vx + 160, vy + 44, 0.65, 5), (vx + 190, vy + 70, 0.5, -2)):
         svg.add(flying_bird(bx, by, s, a))
     # branch reaching in from the right, with the kingfisher on it
@@ -321,8 +323,8 @@ def splash(out):
     svg.add(text(323, 333, "Tarvelo", 124, "#ffffff", family=SCRIPT, anchor="middle", opacity=0.6))
     svg.add(text(320, 330, "Tarvelo", 124, LEAF_DEEP, family=SCRIPT, anchor="middle"))
     svg.add(text(320, 388, "birding sites and sightings", 26, WOOD_DARK, anchor="middle"))
-    kingfisher(svg, 205, 760, 1.3)
     svg.add(twig("M-6 752 C60 760 150 770 260 762", 6))
+    kingfisher(svg, 205, 763, 1.3)
     for (lx, ly, a, s, t) in ((0, 752, 20, 1.0, 0), (40, 757, 110, 0.9, 2), (90, 762, 60, 0.9, 1), (255, 762, -20, 0.8, 0), (236, 765, 80, 0.8, 2)):
         svg.add(leaf(svg, lx, ly, a, s, t))
     svg.save(os.path.join(out, "splash.svg"))
@@ -340,7 +342,7 @@ def wood_background(out):
     for i in range(5):
         x = i * bw
         a, b, c = tones[i]
-        g = linear(svg, f"board{i}", [(0, b), (0.35, a), (0.8, b), (1, c)], x1=0, y1=0, x2=1, y2=0)
+        g = linear(svg, f"board{i}", [(0, c), (0.08, b), (0.4, a), (0.75, b), (1, c)], x1=0, y1=0, x2=1, y2=0)
         svg.add(f'<rect x="{f(x + 1.5)}" y="0" width="{f(bw - 3)}" height="{h}" fill="{g}"/>')
         # grain drawn along a horizontal board, turned upright
         grain = wood_grain(rng, 0, 0, h, bw - 3, lines=26, knots=rng.choice((1, 2, 2, 3)), opacity=0.28)

@@ -12,7 +12,6 @@ def backdrop(svg, seed, h=960):
     w = svg.w
     sky = linear(svg, "sky", [(0, SKY_TOP), (0.6, SKY_LOW), (1, "#f3f0e0")])
     svg.add(f'<rect width="{f(w)}" height="{f(h)}" fill="{sky}"/>')
-    svg.add(sun(svg, w * 0.78, h - 118, 15))
     svg.add(hills(svg, "hills", h - 128, w, h, [
         (0, 14, "#b7cfa6", seed + 1),
         (20, 12, "#8fb57a", seed + 2),
@@ -44,7 +43,7 @@ def panel(svg, watermark=None, wm_box=(170, 420, 300), x=None, y=None, width=Non
     svg.add(f'<rect x="{f(px + 7)}" y="{f(py + 7)}" width="{f(pw - 14)}" height="{f(ph - 14)}" rx="13" fill="none" stroke="#e4d9ba" stroke-width="1" stroke-dasharray="2 4"/>')
     if watermark:
         wx, wy, ws = wm_box
-        svg.add(f'<g transform="translate({f(wx)} {f(wy)}) scale({f(ws / 100)})" opacity="0.055">{watermark}</g>')
+        svg.add(f'<g transform="translate({f(wx)} {f(wy)}) scale({f(ws / 100)})">{watermark}</g>')
 
 
 def title_board(svg, seed, caption=None, branch=True):
@@ -55,7 +54,7 @@ def title_board(svg, seed, caption=None, branch=True):
     """
     w = svg.w
     rng = random.Random(seed * 7 + 3)
-    shade = linear(svg, "boardshade", [(0, "#000000", 0.32), (1, "#000000", 0)])
+    shade = linear(svg, "boardshade", [(0, WOOD_DEEP, 0.4), (1, WOOD_DEEP, 0)])
     svg.add(f'<rect x="0" y="{HEADER_H}" width="{f(w)}" height="14" fill="{shade}"/>')
     svg.add(plank(svg, rng, 0, 0, w, 56, "boardA", lines=9, knots=1, nails=False))
     svg.add(plank(svg, rng, 0, 56, w, HEADER_H - 56, "boardB", lines=9, knots=1, nails=False))
@@ -145,7 +144,7 @@ def pill_button(svg, w, h, caption, size, pressed=False, icon=None, detail=2, te
     cy = top + dy + bh / 2
     if icon:
         svg.add(icon(cy))
-    svg.add(text(w / 2 + text_dx + 0.8, cy + size * 0.36 + 1.2, caption, size, LEAF_DEEP, anchor="middle", bold=True, opacity=0.55))
+    # the caption is the drawing's only text element: no second copy as a shadow
     svg.add(text(w / 2 + text_dx, cy + size * 0.36, caption, size, CREAM_TEXT, anchor="middle", bold=True))
     return svg
 
@@ -162,5 +161,15 @@ def plus_icon(x, r=9.5):
             f'<circle cx="{f(x)}" cy="{f(cy)}" r="{f(r)}" fill="{CREAM_TEXT}" fill-opacity="0.92"/>'
             f'<path d="M{f(x - r * 0.52)} {f(cy)} H{f(x + r * 0.52)} M{f(x)} {f(cy - r * 0.52)} V{f(cy + r * 0.52)}" '
             f'stroke="{LEAF_DARK}" stroke-width="{f(r * 0.33)}" stroke-linecap="round"/>'
+        )
+    return draw
+
+
+def pin_icon(x):
+    def draw(cy):
+        return (
+            f'<g transform="translate({f(x - 9)} {f(cy - 12)}) scale(0.18 0.24)">'
+            f'<path d="M50 96 C38 76 18 58 18 38 C18 20 32 6 50 6 C68 6 82 20 82 38 C82 58 62 76 50 96 Z" fill="{CREAM_TEXT}"/>'
+            f'<circle cx="50" cy="38" r="13" fill="{LEAF_DARK}"/></g>'
         )
     return draw

@@ -5,7 +5,8 @@
 // the drawings ask for.
 //
 //   svgrender [--fonts DIR] render IN.svg OUT.(png|jpg) [WIDTH HEIGHT] [--quality Q]
-//   svgrender [--fonts DIR] check IN.svg WIDTH HEIGHT
+//   svgrender [--fonts DIR] check IN.svg WIDTH HEIGHT [TEXTS]
+//       TEXTS: the drawing's text elements in document order, joined by '|'
 //   svgrender [--fonts DIR] measure FAMILY SIZE BOLD TEXT   (prints the text's advance width)
 #include <QCoreApplication>
 #include <QDir>
@@ -72,10 +73,11 @@ int render(const QStringList &args)
     return 0;
 }
 
-// Checks that the root element's width, height and viewBox all equal the design size.
+// Checks that the root element's width, height and viewBox all equal the design size, that
+// the drawing avoids what the app's renderer lacks, and optionally which texts it carries.
 int check(const QStringList &args)
 {
-    if (args.size() != 3)
+    if (args.size() != 3 && args.size() != 4)
         return 2;
     QFile f(args[0]);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -110,6 +112,18 @@ int check(const QStringList &args)
         if (text.contains(QLatin1String(banned)))
             fail(qPrintable(QString("uses %1, which the app's renderer lacks or must not load")
                                 .arg(banned)));
+    }
+    if (args.size() == 4) {
+        QStringList texts;
+        const QRegularExpression textRe("<text\\b[^>]*>([^<]*)</text>");
+        for (auto it = textRe.globalMatch(text); it.hasNext();)
+            texts << it.next().captured(1);
+        const QString found = texts.join('|');
+        if (found != args[3]) {
+            std::fprintf(stderr, "%s: texts [%s], expected [%s]\n", qPrintable(args[0]),
+                         qPrintable(found), qPrintable(args[3]));
+            ++bad;
+        }
     }
     return bad ? 1 : 0;
 }
