@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <any>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class StoreFile;
+
+// The persistent local object store, opened by name: named entries, each held in memory as
+// the app's own value (opaque here) together with the bytes that represent it on the device.
+// flush() writes every changed entry in one SQLite transaction, so a crash or power cut leaves
+// the previous copy or the new one. Used on one thread only (the UI thread).
+class LocalSharedStore
+{
+public:
+    // The one store of this name in this run; its file is read at the first opening.
+    static LocalSharedStore &open(const QString &name);
+    // Forgets every opened store, so the next open reads the device again (tests, tools).
+    static void closeAll();
+
+    ~LocalSharedStore();
+    LocalSharedStore(const LocalSharedStore &) = delete;
+    LocalSharedStore &operator=(const LocalSharedStore &) = delete;
+
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] QString filePath() const;
+
+    // The entry's in-memory value: what was set or adopted this run. Empty when none.
+    [[nodiscard]] const std::any &value(const QString &entry) const;
+    // The bytes the device holds for an entry that has no in-memory value; null when none.
+    [[nodiscard]] const std::string *storedBytes(const QString &entry) const;
+
+    // Sets the entry to a value and the bytes that represent it; no bytes clears the entry
+    // (its value is dropped too). The device gets it at the next flush().
+    void set(const QString &entry, std::any value, std::optional<std::string> bytes);
+    // Keeps a value decoded from the entry's stored bytes as its in-memory value, so later
+    // reads give that very value; the device copy already matches it.
+    void adopt(const QString &entry, std::any value);
+    // Gives up on stored bytes that could not be decoded: reads see an empty entry, while the
+    // device keeps them until the entry is set again.
+    void discardStoredBytes(const QString &entry);
+
+    // Writes every entry changed since the last successful flush, all in one transaction.
+    // False when that failed: the values stay in memory and go out with the next flush.
+    bool flush();
+
+private:
+    explicit LocalSharedStore(QString name);
+    void load();
+
+    struct Entry {
+        std::any value;
+        // Changed entries: the bytes to write (none: remove). Unchanged: the device's bytes
+        // until they are decoded (then dropped, the value stands for them).
+        std::optional<std::string> bytes;
+        bool changed = false;
+    };
+
+    QString m_name;
+    std::unique_ptr<StoreFile> m_file;
+    bool m_fileOpen = false;
+    std::map<QString, Entry> m_entries;
+
+    static std::map<QString, std::unique_ptr<LocalSharedStore>> &registry();
+};
+
+} // namespace platform

@@ -1,0 +1,285 @@
+#include "StoreFile.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Codes that say the file itself is not a readable store; anything else (busy, no access,
+// disk full) is a condition of the moment and leaves the file alone.
+bool meansUnreadable(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+QString errorText(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// A prepared statement that finalises itself.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    [[nodiscard]] int prepareResult() const { return m_rc; }
+    [[nodiscard]] sqlite3_stmt *get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+int exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// One migration per schema version, each applied in its own transaction together with the
+// version bump. Index i brings a file from version i to version i + 1.
+constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
+    // Entries keep their bytes as text so that the store stays readable with the sqlite3 tool.
+    "CREATE TABLE entries (name TEXT PRIMARY KEY NOT NULL, bytes TEXT NOT NULL)",
+};
+
+} // namespace
+
+StoreFile::StoreFile(QString path) : m_path(std::move(path)) {}
+
+StoreFile::~StoreFile() { close(); }
+
+void StoreFile::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool StoreFile::open(std::map<std::string, std::string> &entries)
+{
+    entries.clear();
+    QString reason;
+    const Outcome first = openAndRead(entries, reason);
+    if (first == Outcome::Ok)
+        return true;
+    entries.clear();
+    close();
+    if (first == Outcome::Failed) {
+        qWarning().noquote() << QStringLiteral("tarvelo: cannot open the offline store %1 (%2); keeping its data in memory only")
+                                    .arg(m_path, reason);
+        return false;
+    }
+    const QString aside = moveAside();
+    if (aside.isEmpty()) {
+        qWarning().noquote()
+            << QStringLiteral("tarvelo: the offline store %1 is unreadable (%2) and could not be moved aside; keeping its data in memory only")
+                   .arg(m_path, reason);
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("tarvelo: the offline store %1 is unreadable (%2); moved it to %3 and started empty")
+                                .arg(m_path, reason, aside);
+    QString again;
+    if (openAndRead(entries, again) == Outcome::Ok)
+        return true;
+    entries.clear();
+    close();
+    qWarning().noquote() << QStringLiteral("tarvelo: cannot create the offline store %1 (%2); keeping its data in memory only")
+                                .arg(m_path, again);
+    return false;
+}
+
+StoreFile::Outcome StoreFile::openAndRead(std::map<std::string, std::string> &entries, QString &reason)
+{
+    close();
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        reason = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+        return Outcome::Failed;
+    }
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        reason = errorText(m_db, rc);
+        close();
+        return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Another process of the app (the headless tool, a second test process) may hold the lock
+    // for a moment; waiting is better than reporting a failure.
+    sqlite3_busy_timeout(m_db, 5000);
+    const Outcome schema = prepareSchema(reason);
+    if (schema != Outcome::Ok)
+        return schema;
+    return readEntries(entries, reason);
+}
+
+StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
+{
+    auto failed = [&](int rc) {
+        reason = errorText(m_db, rc);
+        return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
+    };
+
+    int version = 0;
+    {
+        Statement st(m_db, "PRAGMA user_version");
+        if (st.prepareResult() != SQLITE_OK)
+            return failed(st.prepareResult());
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            return failed(rc);
+        version = sqlite3_column_int(st.get(), 0);
+    }
+    if (version > SchemaVersion) {
+        reason = QStringLiteral("written by a newer version of the app, schema %1").arg(version);
+        return Outcome::Unreadable;
+    }
+    {
+        // Damage in pages a later write would touch shows here rather than in the middle of
+        // a synchronisation.
+        Statement st(m_db, "PRAGMA quick_check(1)");
+        if (st.prepareResult() != SQLITE_OK)
+            return failed(st.prepareResult());
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            return failed(rc);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0));
+        if (!text || qstrcmp(text, "ok") != 0) {
+            reason = QStringLiteral("damaged: %1").arg(QString::fromUtf8(text ? text : "no answer"));
+            return Outcome::Unreadable;
+        }
+    }
+    if (version == 0) {
+        Statement st(m_db, "SELECT count(*) FROM sqlite_master");
+        if (st.prepareResult() != SQLITE_OK)
+            return failed(st.prepareResult());
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            return failed(rc);
+        if (sqlite3_column_int(st.get(), 0) != 0) {
+            reason = QStringLiteral("an SQLite file of another kind");
+            return Outcome::Unreadable;
+        }
+    }
+
+    // A write-ahead log with full synchronisation: a commit is on the device when it returns,
+    // and a power cut leaves either the previous or the new copy.
+    exec(m_db, "PRAGMA journal_mode=WAL");
+    if (const int rc = exec(m_db, "PRAGMA synchronous=FULL"); rc != SQLITE_OK)
+        return failed(rc);
+
+    for (int v = version; v < SchemaVersion; ++v) {
+        if (const int rc = exec(m_db, "BEGIN IMMEDIATE"); rc != SQLITE_OK)
+            return failed(rc);
+        int rc = exec(m_db, migrations[static_cast<std::size_t>(v)]);
+        if (rc == SQLITE_OK) {
+            const QByteArray bump = "PRAGMA user_version = " + QByteArray::number(v + 1);
+            rc = exec(m_db, bump.constData());
+        }
+        if (rc == SQLITE_OK)
+            rc = exec(m_db, "COMMIT");
+        if (rc != SQLITE_OK) {
+            const Outcome outcome = failed(rc);
+            exec(m_db, "ROLLBACK");
+            return outcome;
+        }
+    }
+    return Outcome::Ok;
+}
+
+StoreFile::Outcome StoreFile::readEntries(std::map<std::string, std::string> &entries, QString &reason)
+{
+    Statement st(m_db, "SELECT name, bytes FROM entries");
+    if (st.prepareResult() != SQLITE_OK) {
+        const int rc = st.prepareResult();
+        reason = errorText(m_db, rc);
+        // Our version number but not our table: not a store this code can read.
+        if ((rc & 0xff) == SQLITE_ERROR)
+            return Outcome::Unreadable;
+        return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const auto *name = static_cast<const char *>(sqlite3_column_blob(st.get(), 0));
+        const int nameSize = sqlite3_column_bytes(st.get(), 0);
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st.get(), 1));
+        const int size = sqlite3_column_bytes(st.get(), 1);
+        entries[std::string(name ? name : "", static_cast<std::size_t>(nameSize))] =
+            std::string(bytes ? bytes : "", static_cast<std::size_t>(size));
+    }
+    if (rc != SQLITE_DONE) {
+        reason = errorText(m_db, rc);
+        return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
+    }
+    return Outcome::Ok;
+}
+
+bool StoreFile::write(const std::vector<Change> &changes)
+{
+    if (!m_db)
+        return false;
+    int rc = exec(m_db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        Statement upsert(m_db, "INSERT OR REPLACE INTO entries (name, bytes) VALUES (?1, ?2)");
+        Statement remove(m_db, "DELETE FROM entries WHERE name = ?1");
+        rc = upsert.prepareResult() != SQLITE_OK ? upsert.prepareResult() : remove.prepareResult();
+        for (const Change &change : changes) {
+            if (rc != SQLITE_OK)
+                break;
+            sqlite3_stmt *st = change.bytes ? upsert.get() : remove.get();
+            sqlite3_reset(st);
+            sqlite3_bind_text64(st, 1, change.entry.data(), change.entry.size(), SQLITE_STATIC, SQLITE_UTF8);
+            if (change.bytes)
+                sqlite3_bind_text64(st, 2, change.bytes->data(), change.bytes->size(), SQLITE_STATIC, SQLITE_UTF8);
+            rc = sqlite3_step(st);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = exec(m_db, "COMMIT");
+    if (rc == SQLITE_OK)
+        return true;
+    const QString reason = errorText(m_db, rc);
+    if (!sqlite3_get_autocommit(m_db))
+        exec(m_db, "ROLLBACK");
+    qWarning().noquote() << QStringLiteral("tarvelo: could not write the offline store %1 (%2); the previous copy is kept")
+                                .arg(m_path, reason);
+    return false;
+}
+
+QString StoreFile::moveAside()
+{
+    close();
+    const QString base = m_path + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-wal")); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    if (QFileInfo::exists(m_path) && !QFile::rename(m_path, target))
+        return {};
+    // The log and lock files belong to the moved file: left behind, SQLite would apply an old
+    // log to the new, empty file.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString sibling = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(sibling) && !QFile::rename(sibling, target + QLatin1String(suffix)))
+            return {};
+    }
+    return target;
+}
+
+} // namespace platform
