@@ -1,0 +1,87 @@
+// The tarvelo executable: reads the configuration and the device emulation options, then opens
+// the app's window (or walks every screen offscreen with --tour DIR).
+#include "App.h"
+#include "LaunchOptions.h"
+#include "Tour.h"
+#include "Typefaces.h"
+#include "model/GlobalSettings.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool wantsTour(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--tour") == 0 || std::strncmp(argv[i], "--tour=", 7) == 0)
+            return true;
+    return false;
+}
+
+bool noDisplay()
+{
+#if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool tour = wantsTour(argc, argv);
+    if (tour)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (noDisplay()) {
+        std::fputs("tarvelo: no display found; try: ./run --tour DIR (writes every screen as PNG)\n", stderr);
+        return 2;
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Tarvelo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Tarvelo"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QStringList arguments = QGuiApplication::arguments();
+    const shell::LaunchOptions options = shell::LaunchOptions::parse(arguments);
+    if (options.helpRequested()) {
+        QTextStream(stdout) << shell::LaunchOptions::usage();
+        return 0;
+    }
+    if (!options.error().isEmpty()) {
+        QTextStream(stderr) << "tarvelo: " << options.error() << "\n" << shell::LaunchOptions::usage();
+        return 2;
+    }
+
+    const QStringList missing = model::GlobalSettings::load(arguments);
+    if (!missing.isEmpty())
+        QTextStream(stderr) << model::GlobalSettings::missingKeysLine(missing) << "\n";
+
+    shell::Typefaces::install();
+
+    if (options.tour())
+        return shell::Tour(options.tourDirectory()).run();
+
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+    shell::App::setRuntimeFacts(shell::LaunchOptions::fromScreen(QGuiApplication::primaryScreen()));
+#else
+    shell::App::setRuntimeFacts(options.facts());
+#endif
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Tarvelo/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return QGuiApplication::exec();
+}

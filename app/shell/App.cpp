@@ -1,0 +1,48 @@
+#include "App.h"
+
+#include "Typefaces.h"
+
+namespace shell {
+
+namespace {
+RuntimeFacts &pendingFacts()
+{
+    static RuntimeFacts facts;
+    return facts;
+}
+} // namespace
+
+App::App(const DisplayProfile &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
+
+void App::setRuntimeFacts(const RuntimeFacts &facts) { pendingFacts() = facts; }
+
+RuntimeFacts App::runtimeFacts() { return pendingFacts(); }
+
+App *App::create(QQmlEngine *, QJSEngine *)
+{
+    // The screens' texts and the art pieces need the embedded typefaces in every engine.
+    Typefaces::install();
+    return new App(DisplayProfile::compute(pendingFacts())); // the engine owns it
+}
+
+QVariant App::densityDependentDir() const
+{
+    const QString &dir = m_profile.densityDependentDir();
+    return dir.isNull() ? QVariant() : QVariant(dir);
+}
+
+void App::setInputMode(const QString &mode)
+{
+    if (mode == m_inputMode)
+        return;
+    m_inputMode = mode;
+    emit inputModeChanged();
+}
+
+QString App::layoutSet(bool playbookIsTablet) const
+{
+    return DisplayProfile::layoutSetName(m_profile.layoutSet(
+        playbookIsTablet ? TabletRule::TabletOrPlaybook : TabletRule::TabletOnly));
+}
+
+} // namespace shell

@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvelo
+
+// The first tab's root screen: a busy indicator while the start-up synchronisation runs, then
+// the about artwork, or the offline notice when nothing was ever stored. The shell switches the
+// state by name ("AboutData", "About", "NoData").
+Item {
+    id: about
+    objectName: "About"
+
+    readonly property string title: qsTr("About")
+    // Only the normal state lets the user reach the other tabs.
+    readonly property bool tabBarVisible: state === "About"
+    readonly property alias controller: controller
+    readonly property alias debugTxt: controller.debugTxt
+
+    state: "AboutData"
+    property string _previousState: "AboutData"
+    onStateChanged: {
+        controller.stateChanging(_previousState, state)
+        _previousState = state
+    }
+
+    // Becomes active: first display, and each return to the first tab.
+    function screenActivated() {
+        const next = controller.activated()
+        if (next !== "")
+            about.state = next
+    }
+    StackView.onActivated: screenActivated()
+
+    AboutController {
+        id: controller
+        appDPI: App.appDPI
+        device: App.device
+    }
+
+    readonly property real artScale: Math.min(width / 640, height / 960)
+    readonly property real margin: 24 * Math.max(0.5, width / 640)
+
+    // The image element: the wooden background behind the loading and offline states.
+    Image {
+        id: woodImage
+        objectName: "woodImage"
+        anchors.fill: parent
+        source: "../assets/woodBackground.jpg"
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: false
+    }
+
+    Image {
+        id: noContentArt
+        objectName: "Tarvelo_About_NoContent"
+        anchors.fill: parent
+        source: "../assets/Tarvelo_About_NoContent.svg"
+        sourceSize: Qt.size(Math.ceil(Math.max(width, height * 640 / 960)), Math.ceil(Math.max(height, width * 960 / 640)))
+        fillMode: Image.PreserveAspectCrop
+        verticalAlignment: Image.AlignTop
+        smooth: true
+    }
+
+    // The title on the wooden planks at the top.
+    Text {
+        id: titleText
+        objectName: "titleText"
+        text: about.title
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 64 * about.width / 640 - height / 2
+        font.family: Style.lottaScript
+        font.pixelSize: controller.titleSize
+        color: Style.lightTextColor
+        style: Text.Raised
+        styleColor: Qt.rgba(0, 0, 0, 0.45)
+    }
+
+    Item {
+        id: card
+        objectName: "Tarvelo_About_Content"
+        readonly property real cardScale: Math.min(about.width * 0.82 / 492, (about.height - titleText.y - titleText.height - 16) / 693)
+        width: 492 * cardScale
+        height: 693 * cardScale
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(titleText.y + titleText.height + 8, (about.height - height) / 2 + 24 * about.width / 640)
+
+        Image {
+            anchors.fill: parent
+            source: "../assets/Tarvelo_About_Content.svg"
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            smooth: true
+        }
+        Column {
+            id: cardText
+            x: 40 * card.cardScale
+            width: parent.width - 80 * card.cardScale
+            y: 262 * card.cardScale
+            spacing: 10 * card.cardScale
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Tarvelo"
+                font.family: Style.lottaScript
+                font.pixelSize: 64 * card.cardScale
+                color: Style.accentColor
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Birding sites around the world, with the latest sightings from birders who were there. Choose a country to find its sites, read what has been seen, look at the map and add your own news.")
+                font.family: Style.myriadPro
+                font.pixelSize: 24 * card.cardScale
+                lineHeight: 1.15
+                color: Style.textColor
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Works offline after the first synchronisation.")
+                font.family: Style.myriadPro
+                font.italic: true
+                font.pixelSize: 20 * card.cardScale
+                color: Style.separatorColor
+            }
+        }
+        Text {
+            id: versionLabel
+            objectName: "versionLabel"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 612 * card.cardScale
+            text: controller.debugTxt
+            font.family: Style.myriadPro
+            font.pixelSize: 20 * card.cardScale
+            color: Style.separatorColor
+        }
+    }
+
+    BusyIndicator {
+        id: busy
+        objectName: "busyIndicator"
+        anchors.centerIn: parent
+        width: 64 * Math.max(1, about.width / 640)
+        height: width
+        running: visible
+    }
+
+    // The text label: what is going on while loading, the offline notice when nothing is stored.
+    Text {
+        id: infoLabel
+        objectName: "infoLabel"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 2 * about.margin
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+        font.family: Style.myriadPro
+        font.pixelSize: controller.infoTextSize
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 10
+        color: Style.lightTextColor
+        style: Text.Raised
+        styleColor: Qt.rgba(0, 0, 0, 0.6)
+        lineHeight: 1.1
+    }
+
+    states: [
+        State {
+            name: "AboutData"
+            PropertyChanges { target: woodImage; visible: true }
+            PropertyChanges { target: noContentArt; visible: false }
+            PropertyChanges { target: titleText; visible: false }
+            PropertyChanges { target: card; visible: false }
+            PropertyChanges { target: busy; visible: true }
+            PropertyChanges {
+                target: infoLabel
+                visible: true
+                text: qsTr("Fetching the latest birding news…")
+                y: busy.y - height - 24
+                height: implicitHeight
+            }
+        },
+        State {
+            name: "About"
+            PropertyChanges { target: woodImage; visible: false }
+            PropertyChanges { target: noContentArt; visible: true }
+            PropertyChanges { target: titleText; visible: true }
+            PropertyChanges { target: card; visible: true }
+            PropertyChanges { target: busy; visible: false }
+            PropertyChanges { target: infoLabel; visible: false }
+        },
+        State {
+            name: "NoData"
+            PropertyChanges { target: woodImage; visible: true }
+            PropertyChanges { target: noContentArt; visible: false }
+            PropertyChanges { target: titleText; visible: false }
+            PropertyChanges { target: card; visible: false }
+            PropertyChanges { target: busy; visible: false }
+            PropertyChanges {
+                target: infoLabel
+                visible: true
+                text: controller.offlineNotice
+                y: about.margin
+                height: about.height - 2 * about.margin
+            }
+        }
+    ]
+}

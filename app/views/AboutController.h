@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace views {
+
+// The About screen's rules: its layout values per display profile, the version text and the
+// `booted` flag shared by every About screen of the run.
+class AboutController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double appDPI READ appDPI WRITE setAppDPI NOTIFY profileChanged)
+    Q_PROPERTY(QString device READ device WRITE setDevice NOTIFY profileChanged)
+    Q_PROPERTY(QString layoutSet READ layoutSet NOTIFY layoutChanged)
+    Q_PROPERTY(int titleSize READ titleSize NOTIFY layoutChanged)
+    Q_PROPERTY(int infoTextSize READ infoTextSize NOTIFY layoutChanged)
+    Q_PROPERTY(QString debugTxt READ debugTxt NOTIFY debugTxtChanged)
+    Q_PROPERTY(bool booted READ booted NOTIFY bootedChanged)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice CONSTANT)
+
+public:
+    explicit AboutController(QObject *parent = nullptr);
+
+    [[nodiscard]] double appDPI() const { return m_appDPI; }
+    void setAppDPI(double dpi);
+    [[nodiscard]] QString device() const { return m_device; }
+    void setDevice(const QString &device);
+    [[nodiscard]] QString layoutSet() const { return m_layoutSet; }
+    [[nodiscard]] int titleSize() const { return m_titleSize; }
+    [[nodiscard]] int infoTextSize() const { return m_infoTextSize; }
+    [[nodiscard]] QString debugTxt() const { return m_debugTxt; }
+    [[nodiscard]] bool booted() const { return s_booted; }
+    [[nodiscard]] static QString offlineNotice();
+    [[nodiscard]] static QString versionText();
+
+    // Chooses the layout values of the display profile.
+    Q_INVOKABLE void SetupLayout();
+    // The screen became active: reads the version afresh; returns the state the screen takes
+    // now ("About" once booted), or an empty text to keep its state.
+    Q_INVOKABLE QString activated();
+    // The screen's state changes from `from` to `to`.
+    Q_INVOKABLE void stateChanging(const QString &from, const QString &to);
+
+    // Tests start each case from a fresh run.
+    static void resetBootedForTest() { s_booted = false; }
+
+signals:
+    void profileChanged();
+    void layoutChanged();
+    void debugTxtChanged();
+    void bootedChanged();
+
+private:
+    static bool s_booted; // shared by the whole class, for the whole run
+    double m_appDPI = 160;
+    QString m_device = QStringLiteral("mobile");
+    QString m_layoutSet = QStringLiteral("phone");
+    int m_titleSize = 30;
+    int m_infoTextSize = 28;
+    QString m_debugTxt;
+};
+
+} // namespace views
