@@ -1,0 +1,473 @@
+#include "JsonFilter.h"
+
+#include "valueObjects/Comments.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/RecordJson.h"
+#include "valueObjects/SetSightingReturn.h"
+#include "valueObjects/Sites.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <new>
+
+namespace services::tarvelo {
+
+namespace od = simdjson::ondemand;
+using namespace valueObjects;
+
+static_assert(PaddedBytes::Padding >= simdjson::SIMDJSON_PADDING, "the decoder reads past the end of its input");
+
+namespace {
+
+// Thrown inside the decoder when the answer is not one this client accepts; never escapes it.
+struct Refusal {
+    QString message;
+};
+
+[[noreturn]] void refuse(QString message) { throw Refusal{std::move(message)}; }
+
+// One parser per thread, reused so its buffers are allocated (and paged in) once.
+od::parser &threadParser()
+{
+    thread_local od::parser parser;
+    return parser;
+}
+
+QString typeName(od::json_type type)
+{
+    switch (type) {
+    case od::json_type::array: return QStringLiteral("an array");
+    case od::json_type::object: return QStringLiteral("an object");
+    case od::json_type::number: return QStringLiteral("a number");
+    case od::json_type::string: return QStringLiteral("a text");
+    case od::json_type::boolean: return QStringLiteral("a boolean");
+    case od::json_type::null: return QStringLiteral("null");
+    }
+    return QStringLiteral("an unknown value");
+}
+
+QString invalidJson(simdjson::error_code code)
+{
+    if (code == simdjson::UTF8_ERROR)
+        return QStringLiteral("the answer is not valid UTF-8");
+    if (code == simdjson::EMPTY)
+        return QStringLiteral("the answer is empty");
+    return QStringLiteral("the answer is not valid JSON (%1)").arg(QLatin1String(simdjson::error_message(code)));
+}
+
+// The number's text as the server wrote it, checked against JSON's number grammar: the
+// parser only marks where a scalar starts, so "12abc" must be caught here.
+std::string_view checkedNumber(std::string_view token)
+{
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    const auto digit = [&](std::size_t i) { return i < token.size() && token[i] >= '0' && token[i] <= '9'; };
+    std::size_t i = 0;
+    if (i < token.size() && token[i] == '-')
+        ++i;
+    if (!digit(i))
+        refuse(QStringLiteral("the answer is not valid JSON (malformed number)"));
+    if (token[i] == '0')
+        ++i;
+    else
+        while (digit(i))
+            ++i;
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (!digit(i))
+            refuse(QStringLiteral("the answer is not valid JSON (malformed number)"));
+        while (digit(i))
+            ++i;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        if (!digit(i))
+            refuse(QStringLiteral("the answer is not valid JSON (malformed number)"));
+        while (digit(i))
+            ++i;
+    }
+    if (i != token.size())
+        refuse(QStringLiteral("the answer is not valid JSON (malformed number)"));
+    return token;
+}
+
+// Key of a field without copying when it has no escapes (the usual case).
+std::string_view keyOf(od::field &field)
+{
+    const char *start = field.key().raw();
+    const char *p = start;
+    while (*p != '"' && *p != '\\') // the closing quote is there: the parser checked it
+        ++p;
+    if (*p == '"')
+        return {start, static_cast<std::size_t>(p - start)};
+    return field.unescaped_key();
+}
+
+template <class R>
+using ListOf = std::shared_ptr<ObservableList<std::shared_ptr<R>>>;
+
+// Builds the records of one answer. All texts go into one buffer (the arena) that the
+// records share; it is sized to the input, which bounds every text written into it:
+// unescaping never lengthens a string, and numbers are kept as written.
+class Decoder
+{
+public:
+    Decoder(od::parser &parser, std::size_t inputSize)
+        : m_parser(parser)
+        , m_arena(std::make_shared_for_overwrite<char[]>(inputSize + simdjson::SIMDJSON_PADDING))
+        , m_cursor(reinterpret_cast<std::uint8_t *>(m_arena.get()))
+        , m_end(m_cursor + inputSize)
+        , m_storage(m_arena)
+    {
+    }
+
+    template <class R>
+    ListOf<R> topLevel(od::document &doc)
+    {
+        if (doc.type().value() != od::json_type::array)
+            refuse(QStringLiteral("the answer is not a JSON array"));
+        auto list = ObservableList<std::shared_ptr<R>>::create();
+        for (auto element : doc.get_array()) {
+            od::value v = element.value();
+            list->appendSilently(record<R>(v, "the answer"));
+        }
+        // At the end the parser reports that no token is left; anything else is trailing content.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            refuse(QStringLiteral("the answer is not valid JSON (content after the array)"));
+        return list;
+    }
+
+private:
+    template <class R>
+    std::shared_ptr<R> record(od::value v, const char *where)
+    {
+        const od::json_type type = v.type().value();
+        if (type != od::json_type::object)
+            refuse(QStringLiteral("%1 holds %2 where a record is expected").arg(QLatin1String(where), typeName(type)));
+        auto rec = std::make_shared<R>();
+        rec->keepTextStorage(m_storage);
+        for (auto fieldResult : v.get_object()) {
+            od::field field = std::move(fieldResult);
+            const std::string_view key = keyOf(field);
+            if (!setField(*rec, key, field.value()))
+                validate(field.value(), 1);
+        }
+        return rec;
+    }
+
+    template <class R>
+    ListOf<R> recordList(od::value v, const char *field)
+    {
+        const od::json_type type = v.type().value();
+        if (type == od::json_type::null) {
+            consumeNull(v);
+            return {};
+        }
+        if (type != od::json_type::array)
+            refuse(QStringLiteral("%1 holds %2 where a list is expected").arg(QLatin1String(field), typeName(type)));
+        auto list = ObservableList<std::shared_ptr<R>>::create();
+        for (auto element : v.get_array()) {
+            od::value ev = element.value();
+            list->appendSilently(record<R>(ev, field));
+        }
+        return list;
+    }
+
+    TextListPtr textList(od::value v, const char *field)
+    {
+        const od::json_type type = v.type().value();
+        if (type == od::json_type::null) {
+            consumeNull(v);
+            return {};
+        }
+        if (type != od::json_type::array)
+            refuse(QStringLiteral("%1 holds %2 where a list is expected").arg(QLatin1String(field), typeName(type)));
+        auto list = TextList::create();
+        for (auto element : v.get_array()) {
+            od::value ev = element.value();
+            const Text t = text(ev, field);
+            // Owned: a text list can outlive the record whose buffer it would borrow from.
+            list->appendSilently(t.isAbsent() ? Text() : Text::owned(t.utf8()));
+        }
+        return list;
+    }
+
+    Text text(od::value v, const char *field)
+    {
+        const od::json_type type = v.type().value();
+        switch (type) {
+        case od::json_type::string: {
+            std::uint8_t *dst = m_cursor;
+            const std::string_view s = m_parser.unescape(v.get_raw_json_string(), dst);
+            m_cursor = dst;
+            return Text::borrowed(s);
+        }
+        case od::json_type::null:
+            consumeNull(v);
+            return {};
+        case od::json_type::number:
+            return copy(checkedNumber(v.raw_json_token()));
+        case od::json_type::boolean:
+            return Text::borrowed(v.get_bool().value() ? "true" : "false");
+        default:
+            refuse(QStringLiteral("%1 holds %2 where a text is expected").arg(QLatin1String(field), typeName(type)));
+        }
+    }
+
+    // Any JSON value as compact JSON text; null is absent.
+    Text untyped(od::value v)
+    {
+        if (v.type().value() == od::json_type::null) {
+            consumeNull(v);
+            return {};
+        }
+        m_scratch.clear();
+        write(v, 1, &m_scratch);
+        if (m_scratch.size() <= static_cast<std::size_t>(m_end - m_cursor))
+            return copy(m_scratch);
+        return Text::owned(m_scratch); // re-escaped raw control characters made it longer
+    }
+
+    // Checks a value that no field takes, so an ignored key cannot hide malformed JSON.
+    void validate(od::value v, int depth) { write(v, depth, nullptr); }
+
+    void write(od::value v, int depth, std::string *out)
+    {
+        if (depth > JsonFilter::MaxUntypedDepth)
+            refuse(QStringLiteral("the answer nests values too deeply"));
+        switch (v.type().value()) {
+        case od::json_type::object: {
+            if (out)
+                out->push_back('{');
+            bool first = true;
+            for (auto fieldResult : v.get_object()) {
+                od::field field = std::move(fieldResult);
+                const std::string_view key = field.unescaped_key();
+                if (out) {
+                    if (!first)
+                        out->push_back(',');
+                    RecordJson::appendString(*out, key);
+                    out->push_back(':');
+                }
+                first = false;
+                write(field.value(), depth + 1, out);
+            }
+            if (out)
+                out->push_back('}');
+            return;
+        }
+        case od::json_type::array: {
+            if (out)
+                out->push_back('[');
+            bool first = true;
+            for (auto element : v.get_array()) {
+                od::value ev = element.value();
+                if (out && !first)
+                    out->push_back(',');
+                first = false;
+                write(ev, depth + 1, out);
+            }
+            if (out)
+                out->push_back(']');
+            return;
+        }
+        case od::json_type::string: {
+            const std::string_view s = v.get_string();
+            if (out)
+                RecordJson::appendString(*out, s);
+            return;
+        }
+        case od::json_type::number: {
+            const std::string_view n = checkedNumber(v.raw_json_token());
+            if (out)
+                out->append(n);
+            return;
+        }
+        case od::json_type::boolean: {
+            const bool b = v.get_bool().value();
+            if (out)
+                out->append(b ? "true" : "false");
+            return;
+        }
+        case od::json_type::null:
+            consumeNull(v);
+            if (out)
+                out->append("null");
+            return;
+        }
+    }
+
+    static void consumeNull(od::value &v)
+    {
+        if (!v.is_null().value())
+            refuse(QStringLiteral("the answer is not valid JSON (malformed null)"));
+    }
+
+    Text copy(std::string_view bytes)
+    {
+        if (bytes.size() > static_cast<std::size_t>(m_end - m_cursor))
+            return Text::owned(bytes); // cannot happen for texts taken from the input; stay safe
+        std::memcpy(m_cursor, bytes.data(), bytes.size());
+        const Text t = Text::borrowed({reinterpret_cast<const char *>(m_cursor), bytes.size()});
+        m_cursor += bytes.size();
+        return t;
+    }
+
+    bool setField(Countries &r, std::string_view key, od::value v)
+    {
+        if (key == "site") r.setSite(text(v, "site"));
+        else if (key == "comments") r.setComments(textList(v, "comments"));
+        else if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key == "sites") r.setSites(recordList<Sites>(v, "sites"));
+        else if (key == "index") r.setIndex(text(v, "index"));
+        else if (key == "mapURL") r.setMapURL(text(v, "mapURL"));
+        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
+        else if (key == "country") r.setCountry(text(v, "country"));
+        else return false;
+        return true;
+    }
+
+    bool setField(Sites &r, std::string_view key, od::value v)
+    {
+        if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key == "site") r.setSite(text(v, "site"));
+        else if (key == "index") r.setIndex(text(v, "index"));
+        else if (key == "location") r.setLocation(text(v, "location"));
+        else if (key == "description") r.setDescription(text(v, "description"));
+        else if (key == "mapURL") r.setMapURL(text(v, "mapURL"));
+        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
+        else if (key == "date") r.setDateJson(untyped(v));
+        else if (key == "comments") r.setComments(recordList<Comments>(v, "comments"));
+        else if (key == "country") r.setCountry(text(v, "country"));
+        else if (key == "observations") r.setObservations(text(v, "observations"));
+        else return false;
+        return true;
+    }
+
+    bool setField(Comments &r, std::string_view key, od::value v)
+    {
+        if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key == "site") r.setSite(text(v, "site"));
+        else if (key == "author") r.setAuthor(text(v, "author"));
+        else if (key == "index") r.setIndex(text(v, "index"));
+        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
+        else if (key == "comment") r.setComment(text(v, "comment"));
+        else if (key == "date") r.setDate(text(v, "date"));
+        else return false;
+        return true;
+    }
+
+    bool setField(SetSightingReturn &r, std::string_view key, od::value v)
+    {
+        if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key == "site") r.setSite(text(v, "site"));
+        else if (key == "index") r.setIndex(text(v, "index"));
+        else if (key == "mapURL") r.setMapURL(text(v, "mapURL"));
+        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
+        else if (key == "comments") r.setComments(textList(v, "comments"));
+        else return false;
+        return true;
+    }
+
+    od::parser &m_parser;
+    std::shared_ptr<char[]> m_arena;
+    std::uint8_t *m_cursor;
+    std::uint8_t *m_end;
+    std::shared_ptr<const void> m_storage;
+    std::string m_scratch;
+};
+
+template <class R>
+Decoded<ListOf<R>> decodePadded(const char *data, std::size_t size, std::size_t capacity)
+{
+    try {
+        od::parser &parser = threadParser();
+        od::document doc = parser.iterate(data, size, capacity);
+        Decoder decoder(parser, size);
+        return {decoder.topLevel<R>(doc), {}};
+    } catch (const simdjson::simdjson_error &e) {
+        return {{}, invalidJson(e.error())};
+    } catch (const Refusal &r) {
+        return {{}, r.message};
+    } catch (const std::bad_alloc &) {
+        return {{}, QStringLiteral("the answer is too large to decode")};
+    }
+}
+
+PaddedBytes &threadScratch()
+{
+    thread_local PaddedBytes bytes;
+    return bytes;
+}
+
+} // namespace
+
+template <class R>
+Decoded<ListOf<R>> JsonFilter::decodeList(const PaddedBytes &json)
+{
+    return decodePadded<R>(json.data(), json.size(), json.capacity());
+}
+
+template <class R>
+Decoded<ListOf<R>> JsonFilter::decodeList(std::string_view json)
+{
+    PaddedBytes &scratch = threadScratch();
+    scratch.clear();
+    scratch.append(json);
+    auto decoded = decodePadded<R>(scratch.data(), scratch.size(), scratch.capacity());
+    scratch.clear();
+    return decoded;
+}
+
+template Decoded<ListOf<Countries>> JsonFilter::decodeList<Countries>(const PaddedBytes &);
+template Decoded<ListOf<Countries>> JsonFilter::decodeList<Countries>(std::string_view);
+template Decoded<ListOf<Sites>> JsonFilter::decodeList<Sites>(const PaddedBytes &);
+template Decoded<ListOf<Sites>> JsonFilter::decodeList<Sites>(std::string_view);
+template Decoded<ListOf<Comments>> JsonFilter::decodeList<Comments>(const PaddedBytes &);
+template Decoded<ListOf<Comments>> JsonFilter::decodeList<Comments>(std::string_view);
+template Decoded<ListOf<SetSightingReturn>> JsonFilter::decodeList<SetSightingReturn>(const PaddedBytes &);
+template Decoded<ListOf<SetSightingReturn>> JsonFilter::decodeList<SetSightingReturn>(std::string_view);
+
+Decoded<CountryTree> JsonFilter::decodeCountries(const PaddedBytes &json) { return decodeList<Countries>(json); }
+
+Decoded<CountryTree> JsonFilter::decodeCountries(std::string_view json) { return decodeList<Countries>(json); }
+
+Decoded<QVariant> JsonFilter::decodeUntyped(std::string_view json)
+{
+    // QJsonDocument reads only arrays and objects at the top level: wrap the value, and
+    // require exactly one element so "1,2" is not taken for a value.
+    QByteArray wrapped;
+    wrapped.reserve(static_cast<qsizetype>(json.size()) + 2);
+    wrapped.append('[').append(json.data(), static_cast<qsizetype>(json.size())).append(']');
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {{}, QStringLiteral("the answer is not valid JSON (%1)").arg(error.errorString())};
+    if (!doc.isArray() || doc.array().size() != 1)
+        return {{}, QStringLiteral("the answer is not one JSON value")};
+    return {doc.array().at(0).toVariant(), {}};
+}
+
+Decoded<QVariant> JsonFilter::decode(ResultType type, const PaddedBytes &json)
+{
+    auto boxed = [](auto decoded) -> Decoded<QVariant> {
+        if (!decoded.ok())
+            return {{}, decoded.error};
+        return {QVariant::fromValue(decoded.value), {}};
+    };
+    switch (type) {
+    case ResultType::Countries: return boxed(decodeList<Countries>(json));
+    case ResultType::Sites: return boxed(decodeList<Sites>(json));
+    case ResultType::SetSightingReturn: return boxed(decodeList<SetSightingReturn>(json));
+    case ResultType::Untyped: break;
+    }
+    return decodeUntyped(json.view());
+}
+
+} // namespace services::tarvelo

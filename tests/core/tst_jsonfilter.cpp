@@ -1,0 +1,274 @@
+#include "services/tarvelo/JsonFilter.h"
+
+#include "valueObjects/Comments.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/SetSightingReturn.h"
+#include "valueObjects/Sites.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace services::tarvelo;
+using namespace valueObjects;
+
+namespace {
+QByteArray readData(const char *name)
+{
+    QFile file(QStringLiteral(TARVELO_TEST_DATA "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data %s", name);
+    return file.readAll();
+}
+
+std::string_view view(const QByteArray &bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+
+// Absent reads as "<absent>" so a table can say what it expects in one column.
+QString shown(const Text &t) { return t.isAbsent() ? QStringLiteral("<absent>") : t.toString(); }
+} // namespace
+
+class TestJsonFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesTheThreeLevelTree()
+    {
+        const QByteArray json = readData("countries-small.json");
+        const auto decoded = JsonFilter::decodeCountries(PaddedBytes(view(json)));
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        const CountryTree &tree = decoded.value;
+        QCOMPARE(tree->size(), 2u);
+
+        const Countries &spain = *tree->at(0);
+        QCOMPARE(shown(spain.country()), QStringLiteral("Spain"));
+        QVERIFY(spain.site().isAbsent());
+        QCOMPARE(spain.comments()->size(), 3u);
+        QCOMPARE(shown(spain.comments()->at(1)), QStringLiteral("2"));
+        QVERIFY(spain.comments()->at(2).isAbsent());
+        QCOMPARE(spain.sites()->size(), 2u);
+
+        const Sites &donana = *spain.sites()->at(0);
+        QCOMPARE(shown(donana.site()), QStringLiteral("Doñana marshes"));
+        QCOMPARE(shown(donana.location()), QStringLiteral("Huelva, \"El Rocío\""));
+        QCOMPARE(shown(donana.description()), QStringLiteral("Wetland\nwith flamingos"));
+        QCOMPARE(shown(donana.country()), QStringLiteral("1")); // a number stands for its text
+        QCOMPARE(donana.dateJson().utf8(), std::string_view(R"({"from":"2012-03-01","days":[1,2.5,true,null]})"));
+        QCOMPARE(donana.date().toMap().value(QStringLiteral("from")).toString(), QStringLiteral("2012-03-01"));
+        QCOMPARE(donana.comments()->size(), 2u);
+
+        const Comments &first = *donana.comments()->at(0);
+        QCOMPARE(shown(first.author()), QStringLiteral("Ana"));
+        QCOMPARE(shown(first.comment()), QString::fromUtf8("Spoonbills \xF0\x9F\xA6\xA9"));
+        const Comments &second = *donana.comments()->at(1);
+        QVERIFY(second.author().isAbsent());
+        QCOMPARE(shown(second.index()), QStringLiteral("102"));
+        QVERIFY(second.comment().isPresent() && second.comment().isEmpty()); // "" is not absent
+
+        const Sites &monfrague = *spain.sites()->at(1);
+        QVERIFY(monfrague.location().isAbsent());
+        QVERIFY(monfrague.comments() && monfrague.comments()->isEmpty()); // [] is not absent
+
+        const Countries &portugal = *tree->at(1);
+        QVERIFY(!portugal.sites()); // null is absent, not an empty list
+        QVERIFY(!portugal.comments());
+    }
+
+    void textFieldValues_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // JSON text placed as the country's name; empty: key left out
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("text") << QByteArray(R"("Spain")") << true << QStringLiteral("Spain");
+        QTest::newRow("escapes and unicode") << QByteArray("\"a\\\"b\\\\c\\/d\\u00e9\\n\\t\"") << true << QStringLiteral("a\"b\\c/dé\n\t");
+        QTest::newRow("surrogate pair") << QByteArray(R"("\ud83d\udc26")") << true << QString::fromUtf8("\xF0\x9F\x90\xA6");
+        QTest::newRow("empty text is present") << QByteArray(R"("")") << true << QString();
+        QTest::newRow("null is absent") << QByteArray("null") << true << QStringLiteral("<absent>");
+        QTest::newRow("missing key is absent") << QByteArray() << true << QStringLiteral("<absent>");
+        QTest::newRow("integer keeps its text") << QByteArray("5") << true << QStringLiteral("5");
+        QTest::newRow("number as written") << QByteArray("-2.50e3") << true << QStringLiteral("-2.50e3");
+        QTest::newRow("true") << QByteArray("true") << true << QStringLiteral("true");
+        QTest::newRow("false") << QByteArray("false") << true << QStringLiteral("false");
+        QTest::newRow("object refuses the answer") << QByteArray(R"({"name":"Spain"})") << false << QString();
+        QTest::newRow("array refuses the answer") << QByteArray(R"(["Spain"])") << false << QString();
+        QTest::newRow("bad escape") << QByteArray(R"("\x")") << false << QString();
+        QTest::newRow("lone surrogate") << QByteArray(R"("\ud800")") << false << QString();
+        QTest::newRow("number with letters") << QByteArray("12abc") << false << QString();
+        QTest::newRow("leading zero") << QByteArray("012") << false << QString();
+        QTest::newRow("misspelt literal") << QByteArray("tru") << false << QString();
+    }
+    void textFieldValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, ok);
+        QFETCH(QString, expected);
+        const QByteArray json = value.isEmpty() ? QByteArray(R"([{"index":"1"}])")
+                                                : QByteArray(R"([{"index":"1","country":)") + value + "}]";
+        const auto decoded = JsonFilter::decodeCountries(view(json));
+        QCOMPARE(decoded.ok(), ok);
+        if (!ok) {
+            QVERIFY(!decoded.value); // never a partial tree
+            QVERIFY(!decoded.error.isEmpty());
+            return;
+        }
+        QCOMPARE(decoded.value->size(), 1u);
+        const Text &country = decoded.value->at(0)->country();
+        if (expected.isNull())
+            QVERIFY(country.isPresent() && country.isEmpty());
+        else
+            QCOMPARE(shown(country), expected);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("countries");
+
+        QTest::newRow("empty array is an empty tree") << QByteArray("[]") << true << 0;
+        QTest::newRow("whitespace around") << QByteArray(" \n[ ]\n ") << true << 0;
+        QTest::newRow("unknown keys are ignored") << QByteArray(R"([{"x":{"y":[1,{"z":null}]},"country":"A"},{}])") << true << 2;
+        QTest::newRow("repeated key: last wins") << QByteArray(R"([{"country":"A","country":"B"}])") << true << 1;
+        QTest::newRow("escaped key names its field") << QByteArray(R"([{"c\u006funtry":"A"}])") << true << 1;
+        QTest::newRow("moderate nesting in date") << QByteArray(R"([{"sites":[{"date":[[[[[[[[1]]]]]]]]}]}])") << true << 1;
+        QTest::newRow("empty input") << QByteArray("") << false << 0;
+        QTest::newRow("truncated") << QByteArray("[{\"country\":\"Spain\",\"sites\":[{\"site\":\"Co") << false << 0;
+        QTest::newRow("truncated after element") << QByteArray(R"([{"country":"Spain"},)") << false << 0;
+        QTest::newRow("top level object") << QByteArray(R"({"country":"Spain"})") << false << 0;
+        QTest::newRow("top level text") << QByteArray(R"("Spain")") << false << 0;
+        QTest::newRow("top level null") << QByteArray("null") << false << 0;
+        QTest::newRow("content after the array") << QByteArray("[] []") << false << 0;
+        QTest::newRow("garbage after the array") << QByteArray("[]x") << false << 0;
+        QTest::newRow("element is a number") << QByteArray("[1]") << false << 0;
+        QTest::newRow("element is null") << QByteArray("[null]") << false << 0;
+        QTest::newRow("site element is a text") << QByteArray(R"([{"sites":["Coto"]}])") << false << 0;
+        QTest::newRow("sites is an object") << QByteArray(R"([{"sites":{}}])") << false << 0;
+        QTest::newRow("sites is a text") << QByteArray(R"([{"sites":"none"}])") << false << 0;
+        QTest::newRow("comments of a site is a number") << QByteArray(R"([{"sites":[{"comments":3}]}])") << false << 0;
+        QTest::newRow("text list holds an object") << QByteArray(R"([{"comments":[{}]}])") << false << 0;
+        QTest::newRow("invalid UTF-8 in a text") << QByteArray("[{\"country\":\"Espa\xF1" "a\"}]") << false << 0;
+        QTest::newRow("invalid UTF-8 under an ignored key") << QByteArray("[{\"x\":\"\xC0\xAF\"}]") << false << 0;
+        QTest::newRow("missing comma") << QByteArray(R"([{"country":"A" "index":"1"}])") << false << 0;
+        QTest::newRow("missing colon") << QByteArray(R"([{"country" "A"}])") << false << 0;
+        QTest::newRow("malformed value under an ignored key") << QByteArray(R"([{"x":[1 2]}])") << false << 0;
+        QTest::newRow("bad literal under an ignored key") << QByteArray(R"([{"x":nul}])") << false << 0;
+        QTest::newRow("huge nesting in date") << QByteArray(R"([{"sites":[{"date":)") + QByteArray(100000, '[')
+                + QByteArray(100000, ']') + "}]}]" << false << 0;
+        QTest::newRow("huge nesting under an ignored key") << QByteArray(R"([{"x":)") + QByteArray(5000, '[')
+                + QByteArray(5000, ']') + "}]" << false << 0;
+        QTest::newRow("unclosed nesting") << QByteArray(R"([{"x":)") + QByteArray(5000, '[') << false << 0;
+    }
+    void answers()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        QFETCH(int, countries);
+        const auto decoded = JsonFilter::decodeCountries(view(json));
+        QVERIFY2(decoded.ok() == ok, qPrintable(decoded.error));
+        if (ok) {
+            QVERIFY(decoded.value);
+            QCOMPARE(int(decoded.value->size()), countries);
+        } else {
+            QVERIFY(!decoded.value);
+            QVERIFY(!decoded.error.isEmpty());
+        }
+    }
+
+    void decidedCasesKeepTheirValues()
+    {
+        const auto decoded = JsonFilter::decodeCountries(std::string_view(
+            R"([{"country":"A","country":"B","c\u006fmments":["x"]}])"));
+        QVERIFY(decoded.ok());
+        QCOMPARE(shown(decoded.value->at(0)->country()), QStringLiteral("B"));
+        QCOMPARE(decoded.value->at(0)->comments()->size(), 1u);
+    }
+
+    void siteDateKeepsAnyValueAsCompactJson_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("stored"); // empty: absent
+
+        QTest::newRow("text") << QByteArray(R"("2012-03-04")") << QByteArray(R"("2012-03-04")");
+        QTest::newRow("text with escapes") << QByteArray("\"a\\u0041\\\"\\/\"") << QByteArray("\"aA\\\"/\"");
+        QTest::newRow("number as written") << QByteArray("1.50") << QByteArray("1.50");
+        QTest::newRow("boolean") << QByteArray("false") << QByteArray("false");
+        QTest::newRow("object made compact") << QByteArray(R"({ "d" : [ 1 , true , null ], "e":{} })") << QByteArray(R"({"d":[1,true,null],"e":{}})");
+        QTest::newRow("empty array") << QByteArray("[ ]") << QByteArray("[]");
+        QTest::newRow("null is absent") << QByteArray("null") << QByteArray();
+    }
+    void siteDateKeepsAnyValueAsCompactJson()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, stored);
+        const QByteArray json = QByteArray(R"([{"sites":[{"date":)") + value + R"(,"site":"S"}]}])";
+        const auto decoded = JsonFilter::decodeCountries(view(json));
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        const Sites &site = *decoded.value->at(0)->sites()->at(0);
+        QCOMPARE(shown(site.site()), QStringLiteral("S"));
+        if (stored.isEmpty())
+            QVERIFY(site.dateJson().isAbsent());
+        else
+            QCOMPARE(QByteArray(site.dateJson().utf8().data(), qsizetype(site.dateJson().utf8().size())), stored);
+    }
+
+    void recordsKeepTheirTextsAlive()
+    {
+        CommentsPtr kept;
+        {
+            const auto decoded = JsonFilter::decodeCountries(std::string_view(
+                R"([{"sites":[{"comments":[{"author":"Ana","comment":"Two storks"}]}]}])"));
+            QVERIFY(decoded.ok());
+            kept = decoded.value->at(0)->sites()->at(0)->comments()->at(0);
+        }
+        // The tree and the decoder's input are gone; the record still owns a share of the text buffer.
+        QVERIFY(JsonFilter::decodeCountries(std::string_view(R"([{"country":"Other texts in the reused buffers"}])")).ok());
+        QCOMPARE(shown(kept->author()), QStringLiteral("Ana"));
+        QCOMPARE(shown(kept->comment()), QStringLiteral("Two storks"));
+    }
+
+    void otherRecordLists()
+    {
+        const auto sites = JsonFilter::decodeList<Sites>(std::string_view(R"([{"site":"Coto","comments":[{"author":"Ana"}]}])"));
+        QVERIFY(sites.ok());
+        QCOMPARE(shown(sites.value->at(0)->comments()->at(0)->author()), QStringLiteral("Ana"));
+
+        const auto returns = JsonFilter::decodeList<SetSightingReturn>(
+            std::string_view(R"([{"sessionStatus":"VALID","comments":["a",null],"mapURL":"m.png"}])"));
+        QVERIFY(returns.ok());
+        QCOMPARE(shown(returns.value->at(0)->sessionStatus()), QStringLiteral("VALID"));
+        QCOMPARE(returns.value->at(0)->comments()->size(), 2u);
+        QVERIFY(returns.value->at(0)->comments()->at(1).isAbsent());
+
+        const auto boxed = JsonFilter::decode(ResultType::Sites, PaddedBytes(std::string_view(R"([{"site":"X"}])")));
+        QVERIFY(boxed.ok());
+        QCOMPARE(boxed.value.value<SitesListPtr>()->size(), 1u);
+    }
+
+    void untypedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("object") << QByteArray(R"({"a":1})") << true << QVariant(QVariantMap{{QStringLiteral("a"), 1.0}});
+        QTest::newRow("array") << QByteArray(R"(["x"])") << true << QVariant(QVariantList{QStringLiteral("x")});
+        QTest::newRow("top level text") << QByteArray(R"("ok")") << true << QVariant(QStringLiteral("ok"));
+        QTest::newRow("null") << QByteArray("null") << true << QVariant::fromValue(nullptr);
+        QTest::newRow("two values") << QByteArray("1,2") << false << QVariant();
+        QTest::newRow("truncated") << QByteArray(R"({"a":)") << false << QVariant();
+        QTest::newRow("empty") << QByteArray() << false << QVariant();
+    }
+    void untypedAnswers()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        QFETCH(QVariant, expected);
+        const auto decoded = JsonFilter::decodeUntyped(view(json));
+        QCOMPARE(decoded.ok(), ok);
+        if (ok)
+            QCOMPARE(decoded.value, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonFilter)
+#include "tst_jsonfilter.moc"
