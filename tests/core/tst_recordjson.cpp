@@ -1,0 +1,169 @@
+#include "valueObjects/RecordJson.h"
+
+#include "services/tarvelo/JsonFilter.h"
+#include "valueObjects/Comments.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/SetSightingReturn.h"
+#include "valueObjects/Sites.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace valueObjects;
+using services::tarvelo::JsonFilter;
+
+namespace {
+QByteArray bytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+// A tree with the awkward cases: escapes, control characters, non-ASCII text, absent
+// against empty texts and lists, an untyped date, a text list with an absent element.
+CountryTree awkwardTree()
+{
+    auto comment = std::make_shared<Comments>();
+    comment->setAuthor(Text("Ana \"la\" ornit\xC3\xB3loga"));
+    comment->setComment(Text("line1\nline2\ttab \\ slash / \x01\x1f end \xF0\x9F\xA6\x85"));
+    comment->setDate(Text(""));
+    comment->setIndex(Text("101"));
+
+    auto bare = std::make_shared<Comments>(); // every field absent
+
+    auto site = std::make_shared<Sites>();
+    site->setSite(Text("Do\xC3\xB1" "ana"));
+    site->setLocation(Text(""));
+    site->setDateJson(Text(R"({"from":"2012","n":[1,2.5,true,null]})"));
+    site->setComments(std::vector<CommentsPtr>{comment, bare});
+    site->setCountry(Text("1"));
+
+    auto emptySite = std::make_shared<Sites>();
+    emptySite->setComments(std::vector<CommentsPtr>{}); // empty, not absent
+
+    auto spain = std::make_shared<Countries>();
+    spain->setCountry(Text("Spain"));
+    spain->setIndex(Text("1"));
+    spain->setComments(std::vector<Text>{Text("a"), Text(), Text("")});
+    spain->setSites(std::vector<SitesPtr>{site, emptySite});
+
+    auto portugal = std::make_shared<Countries>(); // sites absent
+    portugal->setCountry(Text("Portugal"));
+
+    return CountriesList::create({spain, portugal});
+}
+} // namespace
+
+class TestRecordJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesDataFieldsInDeclaredOrder()
+    {
+        auto comment = std::make_shared<Comments>();
+        comment->setAuthor(Text("Ana"));
+        auto site = std::make_shared<Sites>();
+        site->setComments(std::vector<CommentsPtr>{comment});
+        site->setDateJson(Text("\"1 May\""));
+        QCOMPARE(bytes(RecordJson::writeSites(*SitesList::create({site}))),
+                 QByteArray(R"([{"sessionStatus":null,"site":null,"index":null,"location":null,"description":null,)"
+                            R"("mapURL":null,"_explicitType":null,"date":"1 May","comments":[{"sessionStatus":null,)"
+                            R"("site":null,"author":"Ana","index":null,"_explicitType":null,"comment":null,"date":null}],)"
+                            R"("country":null,"observations":null}])"));
+
+        auto country = std::make_shared<Countries>();
+        QCOMPARE(bytes(RecordJson::writeCountries(*CountriesList::create({country}))),
+                 QByteArray(R"([{"site":null,"comments":null,"sessionStatus":null,"sites":null,"index":null,)"
+                            R"("mapURL":null,"_explicitType":null,"country":null}])"));
+        QCOMPARE(bytes(RecordJson::writeTree(nullptr)), QByteArray("null"));
+        QCOMPARE(bytes(RecordJson::writeTree(CountriesList::create())), QByteArray("[]"));
+    }
+
+    void escapesTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("json");
+
+        QTest::newRow("plain") << QByteArray("Coto") << QByteArray(R"("Coto")");
+        QTest::newRow("empty") << QByteArray("") << QByteArray(R"("")");
+        QTest::newRow("quote and backslash") << QByteArray("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+        QTest::newRow("named control characters") << QByteArray("\n\r\t\b\f") << QByteArray("\"\\n\\r\\t\\b\\f\"");
+        QTest::newRow("other control characters") << QByteArray("\x01\x1f", 2) << QByteArray("\"\\u0001\\u001f\"");
+        QTest::newRow("nul byte") << QByteArray("a\0b", 3) << QByteArray("\"a\\u0000b\"");
+        QTest::newRow("slash and DEL pass") << QByteArray("/\x7f") << QByteArray("\"/\x7f\"");
+        QTest::newRow("valid UTF-8 passes") << QByteArray("\xC3\xB1\xE2\x82\xAC\xF0\x9F\x90\xA6") << QByteArray("\"\xC3\xB1\xE2\x82\xAC\xF0\x9F\x90\xA6\"");
+        QTest::newRow("invalid byte is replaced") << QByteArray("a\xFF" "b") << QByteArray("\"a\xEF\xBF\xBD" "b\"");
+        QTest::newRow("truncated sequence is replaced") << QByteArray("\xE2\x82") << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
+        QTest::newRow("encoded surrogate is replaced") << QByteArray("\xED\xA0\x80") << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+        QTest::newRow("control character next to invalid byte") << QByteArray("\n\xFF") << QByteArray("\"\\n\xEF\xBF\xBD\"");
+    }
+    void escapesTexts()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, json);
+        std::string out;
+        RecordJson::appendString(out, {text.constData(), std::size_t(text.size())});
+        QCOMPARE(bytes(out), json);
+        QJsonParseError error{};
+        QJsonDocument::fromJson("[" + json + "]", &error); // an independent parser accepts it
+        QCOMPARE(error.error, QJsonParseError::NoError);
+    }
+
+    void roundTripGivesAnEqualTree()
+    {
+        const CountryTree tree = awkwardTree();
+        const std::string json = RecordJson::writeTree(tree);
+        const auto decoded = JsonFilter::decodeCountries(json);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        // The writer puts every data field out, so equal output means equal trees.
+        QCOMPARE(bytes(RecordJson::writeTree(decoded.value)), bytes(json));
+
+        const Countries &spain = *decoded.value->at(0);
+        QVERIFY(spain.comments()->at(1).isAbsent());
+        QVERIFY(spain.comments()->at(2).isPresent() && spain.comments()->at(2).isEmpty());
+        const Sites &site = *spain.sites()->at(0);
+        QCOMPARE(site.site().utf8(), std::string_view("Do\xC3\xB1" "ana"));
+        QVERIFY(site.location().isPresent() && site.location().isEmpty());
+        QVERIFY(site.description().isAbsent());
+        QCOMPARE(site.comments()->at(0)->comment().utf8(), tree->at(0)->sites()->at(0)->comments()->at(0)->comment().utf8());
+        QVERIFY(spain.sites()->at(1)->comments()->isEmpty());
+        QVERIFY(!decoded.value->at(1)->sites());
+    }
+
+    void roundTripOfTheServersAnswer()
+    {
+        QFile file(QStringLiteral(TARVELO_TEST_DATA "/countries-small.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray answer = file.readAll();
+        const auto first = JsonFilter::decodeCountries(std::string_view(answer.constData(), std::size_t(answer.size())));
+        QVERIFY(first.ok());
+        const std::string written = RecordJson::writeTree(first.value);
+        const auto second = JsonFilter::decodeCountries(written);
+        QVERIFY(second.ok());
+        QCOMPARE(bytes(RecordJson::writeTree(second.value)), bytes(written));
+    }
+
+    void otherListsRoundTrip()
+    {
+        auto r = std::make_shared<SetSightingReturn>();
+        r->setSessionStatus(Text("VALID"));
+        r->setComments(std::vector<Text>{Text("x")});
+        const std::string json = RecordJson::writeSetSightingReturns(*SetSightingReturnList::create({r}));
+        QCOMPARE(bytes(json), QByteArray(R"([{"sessionStatus":"VALID","site":null,"index":null,"mapURL":null,"_explicitType":null,"comments":["x"]}])"));
+        const auto decoded = JsonFilter::decodeList<SetSightingReturn>(json);
+        QVERIFY(decoded.ok());
+        QCOMPARE(bytes(RecordJson::writeSetSightingReturns(*decoded.value)), bytes(json));
+    }
+
+    void nullRecordPointersAreLeftOut()
+    {
+        auto country = std::make_shared<Countries>();
+        country->setSites(std::vector<SitesPtr>{nullptr, std::make_shared<Sites>()});
+        const std::string json = RecordJson::writeCountries(*CountriesList::create({nullptr, country}));
+        const auto decoded = JsonFilter::decodeCountries(json);
+        QVERIFY(decoded.ok());
+        QCOMPARE(decoded.value->size(), 1u);
+        QCOMPARE(decoded.value->at(0)->sites()->size(), 1u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordJson)
+#include "tst_recordjson.moc"
