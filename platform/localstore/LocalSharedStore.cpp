@@ -27,6 +27,8 @@ LocalSharedStore &LocalSharedStore::open(const QString &name)
 
 void LocalSharedStore::closeAll() { registry().clear(); }
 
+void LocalSharedStore::setLockTimeout(int milliseconds) { StoreFile::setLockTimeout(milliseconds); }
+
 LocalSharedStore::LocalSharedStore(QString name)
     : m_name(std::move(name)), m_file(std::make_unique<StoreFile>(StoreLocation::filePathFor(m_name)))
 {

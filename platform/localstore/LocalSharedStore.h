@@ -23,6 +23,8 @@ public:
     static LocalSharedStore &open(const QString &name);
     // Forgets every opened store, so the next open reads the device again (tests, tools).
     static void closeAll();
+    // How long opening or writing waits for another process holding the file (default 5 s).
+    static void setLockTimeout(int milliseconds);
 
     ~LocalSharedStore();
     LocalSharedStore(const LocalSharedStore &) = delete;

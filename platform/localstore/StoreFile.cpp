@@ -47,6 +47,8 @@ private:
     int m_rc = SQLITE_OK;
 };
 
+int lockTimeoutMs = 5000;
+
 int exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 // One migration per schema version, each applied in its own transaction together with the
@@ -121,7 +123,7 @@ StoreFile::Outcome StoreFile::openAndRead(std::map<std::string, std::string> &en
     sqlite3_extended_result_codes(m_db, 1);
     // Another process of the app (the headless tool, a second test process) may hold the lock
     // for a moment; waiting is better than reporting a failure.
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, lockTimeoutMs);
     const Outcome schema = prepareSchema(reason);
     if (schema != Outcome::Ok)
         return schema;
@@ -164,6 +166,8 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
             return Outcome::Unreadable;
         }
     }
+    // Everything that decides whether the file is ours comes before the first change to it,
+    // so a file that is moved aside leaves exactly as it was found.
     if (version == 0) {
         Statement st(m_db, "SELECT count(*) FROM sqlite_master");
         if (st.prepareResult() != SQLITE_OK)
@@ -174,6 +178,13 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         if (sqlite3_column_int(st.get(), 0) != 0) {
             reason = QStringLiteral("an SQLite file of another kind");
             return Outcome::Unreadable;
+        }
+    } else {
+        Statement st(m_db, "SELECT name, bytes FROM entries LIMIT 0");
+        if (const int rc = st.prepareResult(); rc != SQLITE_OK) {
+            reason = errorText(m_db, rc);
+            // Our version number but not our table: not a store this code can read.
+            return (rc & 0xff) == SQLITE_ERROR || meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
         }
     }
 
@@ -208,9 +219,6 @@ StoreFile::Outcome StoreFile::readEntries(std::map<std::string, std::string> &en
     if (st.prepareResult() != SQLITE_OK) {
         const int rc = st.prepareResult();
         reason = errorText(m_db, rc);
-        // Our version number but not our table: not a store this code can read.
-        if ((rc & 0xff) == SQLITE_ERROR)
-            return Outcome::Unreadable;
         return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
     }
     int rc;
@@ -229,10 +237,13 @@ StoreFile::Outcome StoreFile::readEntries(std::map<std::string, std::string> &en
     return Outcome::Ok;
 }
 
+void StoreFile::setLockTimeout(int milliseconds) { lockTimeoutMs = milliseconds; }
+
 bool StoreFile::write(const std::vector<Change> &changes)
 {
     if (!m_db)
         return false;
+    sqlite3_busy_timeout(m_db, lockTimeoutMs);
     int rc = exec(m_db, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
         Statement upsert(m_db, "INSERT OR REPLACE INTO entries (name, bytes) VALUES (?1, ?2)");

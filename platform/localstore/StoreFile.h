@@ -41,6 +41,9 @@ public:
     // All changes in one transaction: after a crash the file holds all of them or none.
     bool write(const std::vector<Change> &changes);
 
+    // How long an open or a write waits for another process that holds the file's lock.
+    static void setLockTimeout(int milliseconds);
+
 private:
     enum class Outcome { Ok, Unreadable, Failed };
     Outcome openAndRead(std::map<std::string, std::string> &entries, QString &reason);

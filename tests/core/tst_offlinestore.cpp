@@ -1,0 +1,403 @@
+#include "TestHome.h"
+
+#include "AirLogger/Logger.h"
+#include "localstore/LocalSharedStore.h"
+#include "model/ConfigurationFile.h"
+#include "model/GlobalSettings.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/StoreItemsJson.h"
+#include "model/proxy/StoreProxy.h"
+#include "services/tarvelo/JsonFilter.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/RecordJson.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <cstdio>
+#include <optional>
+
+using model::GlobalSettings;
+using model::proxy::CountriesProxy;
+using model::proxy::StoreProxy;
+using valueObjects::CountryTree;
+using valueObjects::StoreItem;
+using valueObjects::StoreItemList;
+
+namespace model::proxy {
+// Stands in for the store-items call, the only writer of StoreData.
+struct StoreProxyTestAccess {
+    static void receive(StoreItemList items) { StoreProxy::ReceiveStoreItems(std::move(items)); }
+};
+} // namespace model::proxy
+
+namespace {
+
+const QString fixturePath = QStringLiteral(TARVELO_TEST_DATA "/store/tree.json");
+
+CountryTree fixtureTree()
+{
+    const QByteArray bytes = TestHome::read(fixturePath);
+    auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(bytes.constData(), bytes.size()));
+    if (!decoded.ok())
+        qFatal("fixture does not decode: %s", qPrintable(decoded.error));
+    return decoded.value;
+}
+
+StoreItemList sampleItems()
+{
+    StoreItem first;
+    first.title = "Birds of Doñana";
+    first.description = "DVD, 90 min";
+    first.link = "https://example.org/dvd";
+    first.image1 = "dvd1.png";
+    first.image2 = "";
+    first.dvd = "true";
+    first.sessionStatus = "VALID";
+    StoreItem second;
+    second.title = "Field guide";
+    second.book = "true";
+    return {first, second};
+}
+
+// A tree as compact JSON: equal texts mean the same fields in the same order.
+QByteArray treeJson(const CountryTree &tree) { return QByteArray::fromStdString(valueObjects::RecordJson::writeTree(tree)); }
+
+QByteArray itemsJson(const StoreItemList &items)
+{
+    return QByteArray::fromStdString(model::proxy::StoreItemsJson::write(items));
+}
+
+// The second process of the restart test: writes, or prints what it reads.
+int runChild(const QString &mode)
+{
+    if (mode == QLatin1String("write")) {
+        CountriesProxy::setCountries(fixtureTree());
+        model::proxy::StoreProxyTestAccess::receive(sampleItems());
+        AirLogger::Logger::waitForWrites();
+        return 0;
+    }
+    if (mode == QLatin1String("read")) {
+        const QByteArray out = treeJson(CountriesProxy::Countries()) + '\n' + itemsJson(*StoreProxy::StoreItems()) + '\n';
+        std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+        return 0;
+    }
+    return 2;
+}
+
+// Runs SQL on a store file through Qt's own SQLite driver, as another program would.
+bool execSql(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString &sql : statements) {
+            QSqlQuery q(db);
+            if (!q.exec(sql)) {
+                qWarning() << "sql failed:" << sql << q.lastError().text();
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tamper"));
+    return ok;
+}
+
+std::optional<QByteArray> storedEntry(const QString &path, const QString &entry)
+{
+    std::optional<QByteArray> result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT bytes FROM entries WHERE name = ?"));
+            q.addBindValue(entry);
+            if (q.exec() && q.next())
+                result = q.value(0).toByteArray();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return result;
+}
+
+} // namespace
+
+class TestOfflineStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestOfflineStore(TestHome &home) : m_home(home) {}
+
+private:
+    TestHome &m_home;
+    int m_run = 0;
+    QString m_dataDir;
+
+    [[nodiscard]] QString storeFile() const { return m_dataDir + QStringLiteral("/Tarvelo2.sqlite"); }
+
+    void useApplicationId(const QString &id)
+    {
+        const QString conf = m_home.path() + QStringLiteral("/app%1.conf").arg(++m_run);
+        TestHome::write(conf, id.isEmpty() ? QByteArray() : "ApplicationID=" + id.toUtf8() + '\n');
+        model::ConfigurationFile::loadFile(conf);
+        GlobalSettings::reload();
+    }
+
+    // What the audit appended to the log while `action` ran.
+    template <class F>
+    QByteArray logDuring(F action)
+    {
+        AirLogger::Logger::waitForWrites();
+        const qint64 before = QFileInfo(m_home.auditLog()).size();
+        action();
+        AirLogger::Logger::waitForWrites();
+        return TestHome::read(m_home.auditLog()).mid(before);
+    }
+
+    // Restarts the app's view of the device: the next read opens the file again.
+    static void restart() { platform::LocalSharedStore::closeAll(); }
+
+private slots:
+    void init()
+    {
+        // Every test starts with nothing stored, in a folder of its own.
+        m_dataDir = m_home.path() + QStringLiteral("/data%1").arg(++m_run);
+        qputenv("TARVELO_DATA_DIR", m_dataDir.toUtf8());
+        QDir().mkpath(m_dataDir);
+        restart();
+        useApplicationId({});
+    }
+
+    void emptyReadsAreDistinctAndNeverNull()
+    {
+        const CountryTree first = CountriesProxy::Countries();
+        const CountryTree second = CountriesProxy::Countries();
+        QVERIFY(first && second);
+        QVERIFY(first->isEmpty() && second->isEmpty());
+        QVERIFY(first != second);
+        first->append(std::make_shared<valueObjects::Countries>());
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+
+        const auto items = StoreProxy::StoreItems();
+        QVERIFY(items && items->empty());
+        QVERIFY(items != StoreProxy::StoreItems());
+        items->push_back(StoreItem{});
+        QVERIFY(StoreProxy::StoreItems()->empty());
+    }
+
+    void aReadGivesTheVeryListLastAssigned()
+    {
+        const CountryTree tree = fixtureTree();
+        CountriesProxy::setCountries(tree);
+        QCOMPARE(CountriesProxy::Countries().get(), tree.get());
+        const CountryTree next = fixtureTree();
+        CountriesProxy::setCountries(next);
+        QCOMPARE(CountriesProxy::Countries().get(), next.get());
+    }
+
+    void assigningNothingClearsTheTreeAndStillAudits()
+    {
+        CountriesProxy::setCountries(fixtureTree());
+        const QByteArray logged = logDuring([] { CountriesProxy::setCountries(nullptr); });
+        static const QRegularExpression onlyInit(QStringLiteral("^\nDate stamp: [^\n]+   Message: INIT APP\n$"));
+        QVERIFY2(onlyInit.match(QString::fromUtf8(logged)).hasMatch(), logged.constData());
+
+        const CountryTree read = CountriesProxy::Countries();
+        QVERIFY(read && read->isEmpty());
+        QVERIFY(read != CountriesProxy::Countries());
+        restart();
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        QVERIFY(!storedEntry(storeFile(), QStringLiteral("BirdData")));
+    }
+
+    void aSecondProcessReadsWhatTheFirstWrote()
+    {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("write")});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+
+        QProcess reader;
+        reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("read")});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines.at(0), treeJson(fixtureTree()));
+        QCOMPARE(lines.at(1), itemsJson(sampleItems()));
+
+        // This process restarts too: the tree is decoded once and then is the stored list.
+        const CountryTree read = CountriesProxy::Countries();
+        QCOMPARE(treeJson(read), treeJson(fixtureTree()));
+        QCOMPARE(CountriesProxy::Countries().get(), read.get());
+        QCOMPARE(*StoreProxy::StoreItems(), sampleItems());
+    }
+
+    void storeItemsReceiptIsReadBack()
+    {
+        model::proxy::StoreProxyTestAccess::receive(sampleItems());
+        const auto items = StoreProxy::StoreItems();
+        QCOMPARE(*items, sampleItems());
+        QCOMPARE(StoreProxy::StoreItems().get(), items.get());
+        // Writing the tree afterwards writes the store again and keeps the items.
+        CountriesProxy::setCountries(fixtureTree());
+        restart();
+        const auto reread = StoreProxy::StoreItems();
+        QCOMPARE(*reread, sampleItems());
+        QVERIFY(reread->at(0).image2.isPresent() && reread->at(0).image2.isEmpty());
+        QVERIFY(reread->at(1).image2.isAbsent());
+        QCOMPARE(StoreProxy::StoreItems().get(), reread.get());
+    }
+
+    void anotherApplicationIdOpensAnotherStore()
+    {
+        const CountryTree tree = fixtureTree();
+        CountriesProxy::setCountries(tree);
+        useApplicationId(QStringLiteral("Other"));
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        QVERIFY(QFileInfo::exists(m_dataDir + QStringLiteral("/Other.sqlite")));
+        useApplicationId({});
+        QCOMPARE(CountriesProxy::Countries().get(), tree.get());
+    }
+
+    void unreadableFileIsMovedAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("damaged header") << "header";
+        QTest::newRow("truncated database") << "truncate";
+        QTest::newRow("database of another kind") << "foreign";
+        QTest::newRow("our version without our table") << "noTable";
+        QTest::newRow("newer schema version") << "newer";
+    }
+
+    void unreadableFileIsMovedAside()
+    {
+        QFETCH(QString, damage);
+        const QString file = storeFile();
+        if (damage == QLatin1String("text")) {
+            QVERIFY(TestHome::write(file, "just some notes, not a store\n"));
+        } else if (damage == QLatin1String("foreign")) {
+            QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE notes (t TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('x')")}));
+        } else if (damage == QLatin1String("noTable")) {
+            QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE other (t TEXT)"), QStringLiteral("PRAGMA user_version = 1")}));
+        } else {
+            // A large tree, so the file spans many pages.
+            auto tree = valueObjects::CountriesList::create();
+            const CountryTree sample = fixtureTree();
+            for (int i = 0; i < 40; ++i)
+                for (const auto &country : *sample)
+                    tree->append(country);
+            CountriesProxy::setCountries(tree);
+            restart();
+            if (damage == QLatin1String("newer")) {
+                QVERIFY(execSql(file, {QStringLiteral("PRAGMA user_version = 9")}));
+            } else {
+                QByteArray bytes = TestHome::read(file);
+                QVERIFY(bytes.size() > 8192);
+                if (damage == QLatin1String("header"))
+                    bytes.replace(0, 16, QByteArray(16, 'x'));
+                else
+                    bytes.truncate(bytes.size() / 2);
+                QVERIFY(TestHome::write(file, bytes));
+            }
+        }
+        const QByteArray original = TestHome::read(file);
+        restart();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("offline store .* is unreadable .*moved it to .*unreadable-.* and started empty")));
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        QVERIFY(StoreProxy::StoreItems()->empty());
+
+        const QStringList aside = QDir(m_dataDir).entryList({QStringLiteral("Tarvelo2.sqlite.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(TestHome::read(m_dataDir + QLatin1Char('/') + aside.first()), original);
+
+        // The fresh file works like any other.
+        CountriesProxy::setCountries(fixtureTree());
+        restart();
+        QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(fixtureTree()));
+    }
+
+    void undecodableStoredTreeCountsAsEmpty()
+    {
+        CountriesProxy::setCountries(fixtureTree());
+        restart();
+        QVERIFY(execSql(storeFile(), {QStringLiteral("UPDATE entries SET bytes = '[{\"index\": ' WHERE name = 'BirdData'")}));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stored country tree .* cannot be read")));
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        // Said once; later reads are quietly empty, and the device keeps the bytes.
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        restart();
+        QCOMPARE(storedEntry(storeFile(), QStringLiteral("BirdData")), std::optional<QByteArray>("[{\"index\": "));
+    }
+
+    void undecodableStoredItemsCountAsEmpty()
+    {
+        model::proxy::StoreProxyTestAccess::receive(sampleItems());
+        restart();
+        QVERIFY(execSql(storeFile(), {QStringLiteral("UPDATE entries SET bytes = '[{\"title\": 5}]' WHERE name = 'StoreData'")}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stored store items .* cannot be read")));
+        QVERIFY(StoreProxy::StoreItems()->empty());
+    }
+
+    void failedWriteKeepsThePreviousCopy()
+    {
+        const CountryTree before = fixtureTree();
+        CountriesProxy::setCountries(before);
+        const auto onDevice = storedEntry(storeFile(), QStringLiteral("BirdData"));
+        QVERIFY(onDevice);
+
+        platform::LocalSharedStore::setLockTimeout(50);
+        CountryTree after = valueObjects::CountriesList::create();
+        QByteArray logged;
+        {
+            // Another program holds the write lock for the whole assignment.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            db.setDatabaseName(storeFile());
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write the offline store .* the previous copy is kept")));
+            logged = logDuring([&] { CountriesProxy::setCountries(after); });
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        platform::LocalSharedStore::setLockTimeout(5000);
+
+        QVERIFY(logged.contains("Message: INIT APP\n"));
+        // This run goes on with the new tree; the device kept the previous one.
+        QCOMPARE(CountriesProxy::Countries().get(), after.get());
+        QCOMPARE(storedEntry(storeFile(), QStringLiteral("BirdData")), onDevice);
+        restart();
+        QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(before));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const bool child = argc >= 3 && qstrcmp(argv[1], "--child") == 0;
+    // A child inherits the parent's HOME and data folder; the parent makes its own.
+    std::optional<TestHome> home;
+    if (!child)
+        home.emplace();
+    QCoreApplication app(argc, argv);
+    if (child)
+        return runChild(QString::fromLocal8Bit(argv[2]));
+    TestOfflineStore test(*home);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_offlinestore.moc"
