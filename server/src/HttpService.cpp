@@ -8,10 +8,13 @@
 
 #include <httplib.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -54,6 +57,50 @@ void setJsonError(httplib::Response &res, int status, const char *message)
 bool plausibleUserId(const std::string &id)
 {
     return !id.empty() && id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The local port of a connected TCP socket, or -1 for anything else (files, pipes,
+// listening sockets).
+int connectedLocalPort(int fd)
+{
+    sockaddr_storage addr {};
+    socklen_t length = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return -1;
+    int listening = 0;
+    socklen_t optionLength = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optionLength) != 0 || listening)
+        return -1;
+    if (addr.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
+    if (addr.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port);
+    return -1;
+}
+
+// Ends reading on every client connection of the given port. cpp-httplib's workers wait
+// on idle keep-alive connections until their timeout and it offers no way to reach those
+// sockets, so at shutdown they are found among the process's descriptors. Reading ends,
+// writing does not: an answer being sent still completes.
+void endReadingOnClientSockets(int port)
+{
+    const auto visit = [port](int fd) {
+        if (fd > 2 && connectedLocalPort(fd) == port)
+            ::shutdown(fd, SHUT_RD);
+    };
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        std::vector<int> fds;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
+                fds.push_back(std::atoi(entry->d_name));
+        }
+        ::closedir(dir);
+        for (int fd : fds)
+            visit(fd);
+        return;
+    }
+    for (int fd = 3; fd < 4096; ++fd)
+        visit(fd);
 }
 
 } // namespace
@@ -153,6 +200,7 @@ int HttpService::bind(const std::string &host, int port)
         bound = port;
     if (bound > 0)
         m_server->raiseBacklog();
+    m_port = bound;
     return bound;
 }
 
@@ -164,6 +212,8 @@ bool HttpService::run()
 void HttpService::stop()
 {
     m_server->stop();
+    if (m_port > 0)
+        endReadingOnClientSockets(m_port);
 }
 
 } // namespace tarvelo::server

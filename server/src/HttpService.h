@@ -31,6 +31,7 @@ public:
 private:
     class Server;
     std::unique_ptr<Server> m_server;
+    int m_port = -1;
 };
 
 } // namespace tarvelo::server

@@ -1,0 +1,298 @@
+#include "ServerProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray gunzip(const QByteArray &data)
+{
+    z_stream zs {};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[65536];
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(buffer);
+        zs.avail_out = sizeof buffer;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+// Every value is a JSON string or null: the app reads records' fields as texts.
+bool isTextOrNull(const QJsonValue &v)
+{
+    return v.isString() || v.isNull();
+}
+
+QStringList sortedKeys(const QJsonObject &o)
+{
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+class TestServerRest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServerProcess m_server;
+    QString m_session;
+
+private slots:
+    void initTestCase()
+    {
+        m_session = m_server.addAccount(QStringLiteral("1"));
+        QVERIFY(!m_session.isEmpty());
+        QVERIFY(m_server.start());
+    }
+
+    void cleanupTestCase()
+    {
+        QCOMPARE(m_server.stop(), 0); // SIGTERM ends the server cleanly
+    }
+
+    void addAccount_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("new user") << QStringLiteral("42") << 0;
+        QTest::newRow("long digit string") << QStringLiteral("00012345678901234567") << 0;
+        QTest::newRow("user that already exists") << QStringLiteral("1") << 1;
+        QTest::newRow("letters") << QStringLiteral("abc") << 2;
+        QTest::newRow("negative") << QStringLiteral("-5") << 2;
+        QTest::newRow("empty") << QString() << 2;
+        QTest::newRow("quote and SQL") << QStringLiteral("1' OR '1'='1") << 2;
+    }
+
+    void addAccount()
+    {
+        QFETCH(QString, userId);
+        QFETCH(int, exitCode);
+        const auto run = ServerProcess::runCommand(
+            { QStringLiteral("add-account"), QStringLiteral("--db"), m_server.databasePath(), QStringLiteral("--user"), userId });
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            // Only the session id and a newline: scripts read it as it is.
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{30}\n$")).match(QString::fromLatin1(run.out)).hasMatch(),
+                     run.out.constData());
+        } else {
+            QVERIFY(run.out.isEmpty());
+            QVERIFY(!run.err.isEmpty());
+        }
+    }
+
+    void sessionIdsDiffer()
+    {
+        ServerProcess other;
+        QSet<QString> ids;
+        for (int user = 1; user <= 5; ++user)
+            ids.insert(other.addAccount(QString::number(user)));
+        QCOMPARE(ids.size(), 5);
+    }
+
+    void countriesTreeShape()
+    {
+        const auto reply = m_server.get(m_server.countriesUrl(QStringLiteral("1"), m_session));
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.contentEncoding.isEmpty());
+        QVERIFY(reply.contentType.startsWith("application/json"));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray countries = doc.array();
+
+        const QStringList names { "Spain", "United Kingdom", "Netherlands", "Poland", "Kenya", "Costa Rica", "Australia" };
+        const QStringList maps { "spain.png", "united-kingdom.png", "netherlands.png", "poland.png",
+                                 "kenya.png", "costa-rica.png", "australia.png" };
+        QCOMPARE(countries.size(), names.size());
+
+        const QStringList countryKeys = sortedKeys(QJsonObject { { "site", 0 }, { "comments", 0 }, { "sessionStatus", 0 },
+            { "sites", 0 }, { "index", 0 }, { "mapURL", 0 }, { "_explicitType", 0 }, { "country", 0 } });
+        const QStringList siteKeys = sortedKeys(QJsonObject { { "sessionStatus", 0 }, { "site", 0 }, { "index", 0 },
+            { "location", 0 }, { "description", 0 }, { "mapURL", 0 }, { "_explicitType", 0 }, { "date", 0 },
+            { "comments", 0 }, { "country", 0 }, { "observations", 0 } });
+        const QStringList commentKeys = sortedKeys(QJsonObject { { "sessionStatus", 0 }, { "site", 0 }, { "author", 0 },
+            { "index", 0 }, { "_explicitType", 0 }, { "comment", 0 }, { "date", 0 } });
+
+        int sitesWithoutLocation = 0;
+        int commentsWithoutAuthor = 0;
+        qint64 lastSiteIndex = 0;
+        for (int i = 0; i < countries.size(); ++i) {
+            const QJsonObject c = countries[i].toObject();
+            QCOMPARE(sortedKeys(c), countryKeys);
+            // The app sends a country's position + 1 as its number, so they must agree.
+            QCOMPARE(c["index"].toString(), QString::number(i + 1));
+            QCOMPARE(c["country"].toString(), names[i]);
+            QCOMPARE(c["mapURL"].toString(), maps[i]);
+            QCOMPARE(c["_explicitType"].toString(), QStringLiteral("valueObjects.Countries"));
+            QCOMPARE(c["sessionStatus"].toString(), QStringLiteral("VALID"));
+            const QJsonArray sites = c["sites"].toArray();
+            QVERIFY2(sites.size() >= 3 && sites.size() <= 5, qPrintable(names[i]));
+            for (const QJsonValue &sv : sites) {
+                const QJsonObject s = sv.toObject();
+                QCOMPARE(sortedKeys(s), siteKeys);
+                for (const QString &key : siteKeys) {
+                    if (key != QLatin1String("comments"))
+                        QVERIFY2(isTextOrNull(s[key]), qPrintable(key));
+                }
+                QCOMPARE(s["country"].toString(), c["index"].toString());
+                QCOMPARE(s["_explicitType"].toString(), QStringLiteral("valueObjects.Sites"));
+                const qint64 siteIndex = s["index"].toString().toLongLong();
+                QVERIFY(siteIndex > lastSiteIndex); // ascending within and across countries
+                lastSiteIndex = siteIndex;
+                if (s["location"].isNull())
+                    ++sitesWithoutLocation;
+                QVERIFY(!s["site"].toString().isEmpty());
+
+                const QJsonArray comments = s["comments"].toArray();
+                QVERIFY(!comments.isEmpty());
+                qint64 previous = std::numeric_limits<qint64>::max();
+                for (const QJsonValue &mv : comments) {
+                    const QJsonObject m = mv.toObject();
+                    QCOMPARE(sortedKeys(m), commentKeys);
+                    for (const QString &key : commentKeys)
+                        QVERIFY2(isTextOrNull(m[key]), qPrintable(key));
+                    QCOMPARE(m["site"].toString(), s["index"].toString());
+                    QCOMPARE(m["_explicitType"].toString(), QStringLiteral("valueObjects.Comments"));
+                    const qint64 index = m["index"].toString().toLongLong();
+                    QVERIFY2(index < previous, "comments come newest first");
+                    previous = index;
+                    if (m["author"].isNull())
+                        ++commentsWithoutAuthor;
+                }
+            }
+        }
+        // The deliberately incomplete records the app's data audit reports.
+        QCOMPARE(sitesWithoutLocation, 1);
+        QCOMPARE(commentsWithoutAuthor, 1);
+    }
+
+    void countriesEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("acceptEncoding");
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("gzip") << QByteArray("gzip") << true;
+        QTest::newRow("browser list") << QByteArray("gzip, deflate, br") << true;
+        QTest::newRow("wildcard") << QByteArray("*") << true;
+        QTest::newRow("identity") << QByteArray("identity") << false;
+        QTest::newRow("gzip refused with q=0") << QByteArray("gzip;q=0, identity") << false;
+        QTest::newRow("brotli only") << QByteArray("br") << false;
+        QTest::newRow("deflate only") << QByteArray("deflate") << false;
+    }
+
+    void countriesEncoding()
+    {
+        QFETCH(QByteArray, acceptEncoding);
+        QFETCH(bool, gzip);
+        const auto plain = m_server.get(m_server.countriesUrl(QStringLiteral("1"), m_session));
+        QCOMPARE(plain.status, 200);
+        const auto reply = m_server.get(m_server.countriesUrl(QStringLiteral("1"), m_session),
+                                        { { "Accept-Encoding", acceptEncoding } });
+        QCOMPARE(reply.status, 200);
+        if (gzip) {
+            QCOMPARE(reply.contentEncoding, QByteArray("gzip"));
+            QVERIFY(reply.body.size() < plain.body.size());
+            QCOMPARE(gunzip(reply.body), plain.body);
+        } else {
+            QVERIFY(reply.contentEncoding.isEmpty());
+            QCOMPARE(reply.body, plain.body);
+        }
+    }
+
+    void countriesRefusals_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no parameters") << QString() << 400;
+        QTest::newRow("no sessionId") << QStringLiteral("id=1") << 400;
+        QTest::newRow("no id") << QStringLiteral("sessionId={session}") << 400;
+        QTest::newRow("wrong session id") << QStringLiteral("id=1&sessionId=0123456789abcdef0123456789abcd") << 403;
+        QTest::newRow("empty session id") << QStringLiteral("id=1&sessionId=") << 403;
+        QTest::newRow("unknown user") << QStringLiteral("id=999&sessionId={session}") << 403;
+        QTest::newRow("session id with one more character") << QStringLiteral("id=1&sessionId={session}a") << 403;
+        QTest::newRow("session id in upper case") << QStringLiteral("id=1&sessionId={SESSION}") << 403;
+        QTest::newRow("SQL in the user id") << QStringLiteral("id=1%27%20OR%20%271%27=%271&sessionId={session}") << 403;
+    }
+
+    void countriesRefusals()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QUrl url = m_server.url(QStringLiteral("/countries"));
+        url.setQuery(QString(query).replace(QStringLiteral("{session}"), m_session)
+                         .replace(QStringLiteral("{SESSION}"), m_session.toUpper()),
+                     QUrl::StrictMode);
+        const auto reply = m_server.get(url);
+        QCOMPARE(reply.status, status);
+        const QJsonObject error = QJsonDocument::fromJson(reply.body).object();
+        QVERIFY2(!error["error"].toString().isEmpty(), reply.body.constData());
+    }
+
+    // Runs last among the slots that use the shared server (slots run in declaration order).
+    void accessLogHidesSessionId()
+    {
+        const auto reply = m_server.get(m_server.countriesUrl(QStringLiteral("1"), m_session));
+        QCOMPARE(reply.status, 200);
+        QTRY_VERIFY(m_server.errorOutput().contains("GET /countries?id=1&sessionId=REDACTED 200"));
+        const QByteArray log = m_server.errorOutput();
+        QVERIFY(!log.contains(m_session.toLatin1()));
+        QVERIFY(!log.contains(m_session.toUpper().toLatin1()));
+    }
+
+    void sampleDataLeavesFilledDatabaseAlone()
+    {
+        ServerProcess server;
+        const QString session = server.addAccount(QStringLiteral("7"));
+        QVERIFY(server.start());
+        const QByteArray before = server.get(server.countriesUrl(QStringLiteral("7"), session)).body;
+        amf::Value arg = amf::Value::object();
+        arg.set("sessionId", amf::Value::string(session.toStdString()));
+        arg.set("userId", amf::Value::string("7"));
+        arg.set("site", amf::Value::string("Added before the restart"));
+        arg.set("country", amf::Value::integer(2));
+        QCOMPARE(server.call("sites.createSite", arg).body.at(0)->find("sessionStatus")->asString(), "VALID");
+        QCOMPARE(server.stop(), 0);
+
+        QVERIFY(server.start(/*sampleData=*/true));
+        const QByteArray after = server.get(server.countriesUrl(QStringLiteral("7"), session)).body;
+        const QJsonArray countries = QJsonDocument::fromJson(after).array();
+        QCOMPARE(countries.size(), 7);
+        QVERIFY(after.contains("Added before the restart"));
+        // Exactly one site more than the sample data: nothing was loaded twice.
+        const auto siteCount = [](const QByteArray &json) {
+            int n = 0;
+            for (const QJsonValue &c : QJsonDocument::fromJson(json).array())
+                n += int(c.toObject()["sites"].toArray().size());
+            return n;
+        };
+        QCOMPARE(siteCount(after), siteCount(before) + 1);
+    }
+
+    void emptyDatabaseWithoutSampleData()
+    {
+        ServerProcess server;
+        const QString session = server.addAccount(QStringLiteral("3"));
+        QVERIFY(server.start(/*sampleData=*/false));
+        const auto reply = server.get(server.countriesUrl(QStringLiteral("3"), session));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("[]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerRest)
+#include "tst_server_rest.moc"
