@@ -1,0 +1,47 @@
+#include "CountriesController.h"
+
+#include "ScreenLayouts.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/CurrentProxy.h"
+
+namespace views {
+
+using model::proxy::CountriesProxy;
+using model::proxy::CurrentProxy;
+
+CountriesController::CountriesController(QObject *parent)
+    : ScreenController(ScreenLayouts::CountriesTablets, parent), m_model(this), m_fill([this] { fill(); }, this)
+{
+}
+
+void CountriesController::applyLayout(shell::LayoutSet set)
+{
+    const CountriesLayout layout = ScreenLayouts::countries(set);
+    m_itemScaler = layout.itemScaler;
+    m_titleSize = layout.titleSize;
+    m_rowTextSize = layout.rowTextSize;
+}
+
+void CountriesController::screenActivated()
+{
+    m_model.setList(nullptr);
+    m_fill.start();
+    emit fillPendingChanged();
+}
+
+void CountriesController::fill()
+{
+    m_model.setList(CountriesProxy::Countries());
+    emit fillPendingChanged();
+}
+
+void CountriesController::chooseCountry(int row)
+{
+    const valueObjects::CountriesPtr record = m_model.recordAt(row);
+    if (!record)
+        return;
+    CurrentProxy::setCountryIndex(row);
+    emit countryChosen(QVariant::fromValue(record));
+}
+
+} // namespace views

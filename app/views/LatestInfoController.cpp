@@ -1,0 +1,62 @@
+#include "LatestInfoController.h"
+
+#include "ScreenLayouts.h"
+#include "TreeLookup.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/CurrentProxy.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/Sites.h"
+
+namespace views {
+
+using model::proxy::CountriesProxy;
+using model::proxy::CurrentProxy;
+
+LatestInfoController::LatestInfoController(QObject *parent)
+    : ScreenController(ScreenLayouts::LatestInfoTablets, parent), m_model(this)
+{
+}
+
+void LatestInfoController::setRecord(const QVariant &record)
+{
+    auto site = qvariant_cast<valueObjects::SitesPtr>(record);
+    if (site == m_record)
+        return;
+    m_record = std::move(site);
+    emit recordChanged();
+}
+
+QString LatestInfoController::siteName() const
+{
+    return m_record ? m_record->site().toString() : QString();
+}
+
+bool LatestInfoController::offersDetails(const valueObjects::SitesPtr &site)
+{
+    return site && site->location().isPresent();
+}
+
+void LatestInfoController::applyLayout(shell::LayoutSet set)
+{
+    const LatestInfoLayout layout = ScreenLayouts::latestInfo(set);
+    m_itemScaler = layout.itemScaler;
+    m_btnScale = layout.btnScale;
+    m_headingSize = layout.headingSize;
+    m_lineSize = layout.lineSize;
+    m_rowTextSize = layout.rowTextSize;
+}
+
+void LatestInfoController::screenActivated()
+{
+    // The comments come from the tree stored now (a refresh after adding a comment shows at
+    // once), the button from the record handed over; after a refresh the two may differ.
+    const valueObjects::CountryTree tree = CountriesProxy::Countries();
+    const int countryIndex = CurrentProxy::CountryIndex();
+    m_model.setList(TreeLookup::commentsAt(tree, countryIndex, CurrentProxy::SiteIndex()));
+    const valueObjects::CountriesPtr country = TreeLookup::countryAt(tree, countryIndex);
+    m_countryName = country ? country->country().toString() : QString();
+    m_extraInfoVisible = offersDetails(m_record);
+    emit contentChanged();
+}
+
+} // namespace views

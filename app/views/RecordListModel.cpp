@@ -1,0 +1,7 @@
+#include "RecordListModel.h"
+
+namespace views {
+
+RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+} // namespace views

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shell/DisplayProfile.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+namespace views {
+
+// Common base of the browsing screens' controllers: takes the shell's application DPI and
+// device class and picks the screen's layout set once, when the screen has initialised.
+class ScreenController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
+    Q_PROPERTY(double appDPI READ appDPI WRITE setAppDPI NOTIFY appDPIChanged)
+    Q_PROPERTY(QString device READ device WRITE setDevice NOTIFY deviceChanged)
+    // "320", "240", "tablet" or "phone"
+    Q_PROPERTY(QString layoutSet READ layoutSetName NOTIFY layoutChanged)
+
+public:
+    [[nodiscard]] double appDPI() const { return m_appDPI; }
+    void setAppDPI(double dpi);
+    [[nodiscard]] const QString &device() const { return m_device; }
+    void setDevice(const QString &device);
+    [[nodiscard]] shell::LayoutSet layoutSet() const { return m_layoutSet; }
+    [[nodiscard]] QString layoutSetName() const { return shell::DisplayProfile::layoutSetName(m_layoutSet); }
+
+    // Picks the layout set from the values given so far. QML runs it once the screen's
+    // properties are all set; C++ callers run it themselves.
+    void setupLayout();
+
+    void classBegin() override {}
+    void componentComplete() override { setupLayout(); }
+
+signals:
+    void appDPIChanged();
+    void deviceChanged();
+    void layoutChanged();
+
+protected:
+    explicit ScreenController(shell::TabletRule tablets, QObject *parent);
+    // Takes the values of the chosen set; layoutChanged follows.
+    virtual void applyLayout(shell::LayoutSet set) = 0;
+
+private:
+    shell::TabletRule m_tablets;
+    double m_appDPI = 160;
+    QString m_device = QStringLiteral("mobile");
+    shell::LayoutSet m_layoutSet = shell::LayoutSet::Phone;
+};
+
+} // namespace views

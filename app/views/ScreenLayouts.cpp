@@ -1,0 +1,69 @@
+#include "ScreenLayouts.h"
+
+namespace views {
+
+// Text sizes are in layout units of the screen (titles, headings) or of a list row before
+// it is scaled by itemScaler (row texts). Rows are designed for a 640-unit-wide screen, which
+// is why the row text sizes stay the same across profiles: the item scale does the rest.
+
+CountriesLayout ScreenLayouts::countries(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 70, 36};
+    case shell::LayoutSet::Dpi240:
+        return {0.75, 50, 36};
+    case shell::LayoutSet::Tablet:
+        return {1.0, 80, 36};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 32, 36};
+}
+
+SitesLayout ScreenLayouts::sites(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {QStringLiteral("AddSiteBtn320Skin"), 1.0, 64, 30};
+    case shell::LayoutSet::Dpi240:
+        return {QStringLiteral("AddSiteBtn240Skin"), 0.7, 46, 30};
+    case shell::LayoutSet::Tablet:
+        return {QStringLiteral("AddSiteBtn320Skin"), 1.0, 72, 30};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {QStringLiteral("AddSiteBtn240Skin"), 0.5, 30, 30};
+}
+
+LatestInfoLayout ScreenLayouts::latestInfo(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 1.0, 56, 26, 26};
+    case shell::LayoutSet::Dpi240:
+        return {0.5, 0.75, 40, 19, 26};
+    case shell::LayoutSet::Tablet:
+        return {1.0, 1.0, 64, 28, 26};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 0.5, 28, 13, 26};
+}
+
+ExtraInfoLayout ScreenLayouts::extraInfo(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 56, 30, 28};
+    case shell::LayoutSet::Dpi240:
+        return {1.0, 42, 24, 22};
+    case shell::LayoutSet::Tablet:
+        return {1.0, 64, 32, 28};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 28, 15, 28};
+}
+
+} // namespace views

@@ -1,0 +1,67 @@
+#include "SitesController.h"
+
+#include "ScreenLayouts.h"
+#include "TreeLookup.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/CurrentProxy.h"
+#include "valueObjects/Countries.h"
+
+namespace views {
+
+using model::proxy::CountriesProxy;
+using model::proxy::CurrentProxy;
+
+SitesController::SitesController(QObject *parent)
+    : ScreenController(ScreenLayouts::SitesTablets, parent), m_model(this), m_fill([this] { fill(); }, this)
+{
+}
+
+void SitesController::setRecord(const QVariant &record)
+{
+    auto country = qvariant_cast<valueObjects::CountriesPtr>(record);
+    if (country == m_record)
+        return;
+    m_record = std::move(country);
+    emit recordChanged();
+}
+
+QString SitesController::countryName() const
+{
+    return m_record ? m_record->country().toString() : QString();
+}
+
+void SitesController::applyLayout(shell::LayoutSet set)
+{
+    const SitesLayout layout = ScreenLayouts::sites(set);
+    m_addSiteSkin = layout.addSiteSkin;
+    m_itemScaler = layout.itemScaler;
+    m_headingSize = layout.headingSize;
+    m_rowTextSize = layout.rowTextSize;
+}
+
+void SitesController::screenActivated()
+{
+    m_model.setList(nullptr);
+    m_fill.start();
+    emit fillPendingChanged();
+}
+
+void SitesController::fill()
+{
+    // The list follows the stored tree at the current position, not the record handed over,
+    // so a site added meanwhile shows. A tree that no longer holds that country gives an
+    // empty list.
+    m_model.setList(TreeLookup::sitesAt(CountriesProxy::Countries(), CurrentProxy::CountryIndex()));
+    emit fillPendingChanged();
+}
+
+void SitesController::chooseSite(int row)
+{
+    const valueObjects::SitesPtr record = m_model.recordAt(row);
+    if (!record)
+        return;
+    CurrentProxy::setSiteIndex(row);
+    emit siteChosen(QVariant::fromValue(record));
+}
+
+} // namespace views
