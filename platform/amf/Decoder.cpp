@@ -690,8 +690,14 @@ bool Decoder::readAmf3Vector(std::uint8_t marker, Value &out, Slot slot)
             std::uint32_t u = 0;
             if (!in_.readU32(u))
                 return truncated();
-            dense.push_back(marker == 0x0D ? Value::integer(static_cast<std::int32_t>(u))
-                                           : Value::integer(u));
+            // Like AMF3 integers: 29 signed bits stay integers, anything wider is a number, so
+            // writing the value back gives the same type.
+            const std::int64_t i = marker == 0x0D ? std::int64_t{static_cast<std::int32_t>(u)}
+                                                  : std::int64_t{u};
+            if (i >= -(std::int64_t{1} << 28) && i < (std::int64_t{1} << 28))
+                dense.push_back(Value::integer(i));
+            else
+                dense.push_back(Value::number(static_cast<double>(i)));
         }
     }
     leave();

@@ -79,6 +79,13 @@ Value Value::xml(std::string text)
     return v;
 }
 
+Value Value::array()
+{
+    Value v;
+    v.type_ = Type::Array;
+    return v;
+}
+
 Value Value::array(std::vector<Value> dense)
 {
     Value v;

@@ -155,7 +155,8 @@ private slots:
             << hex("0D 05 00 FF FF FF FF 00 00 00 07") << arr({Value::integer(-1), Value::integer(7)})
             << false;
         QTest::newRow("vector of uint")
-            << hex("0E 03 00 FF FF FF FF") << arr({Value::integer(4294967295)}) << false;
+            << hex("0E 05 00 FF FF FF FF 00 00 00 07")
+            << arr({Value::number(4294967295.0), Value::integer(7)}) << false;
         QTest::newRow("vector of double")
             << hex("0F 03 01 3F E0 00 00 00 00 00 00") << arr({Value::number(0.5)}) << false;
         QTest::newRow("vector of object")

@@ -44,7 +44,8 @@ public:
     [[nodiscard]] static Value byteArray(std::span<const std::uint8_t> bytes);
     // XML is never parsed; its text travels unchanged.
     [[nodiscard]] static Value xml(std::string text);
-    [[nodiscard]] static Value array(std::vector<Value> dense = {});
+    [[nodiscard]] static Value array();
+    [[nodiscard]] static Value array(std::vector<Value> dense);
     // An empty class name means an anonymous object.
     [[nodiscard]] static Value object(std::string className = {});
 
