@@ -77,6 +77,14 @@ ApplicationWindow {
         tabShell.initialize(App.platformVersion)
     }
 
+    // Pushes a screen on a tab's stack (the offscreen tour and tests use it).
+    function pushScreen(tab, url, properties) {
+        return tabStacks[tab].push(Qt.resolvedUrl(url), properties || {})
+    }
+    function popScreen(tab) {
+        return tabStacks[tab].pop()
+    }
+
     // Runs once the application has been created.
     function creationCompleteHandler() {
         App.inputMode = "gesture"
@@ -96,7 +104,7 @@ ApplicationWindow {
             StackView {
                 id: aboutStack
                 objectName: "aboutStack"
-                initialItem: Qt.resolvedUrl("views/About.qml")
+                initialItem: About {}
             }
             StackView { id: countriesStack; objectName: "countriesStack" }
             StackView { id: storeStack; objectName: "storeStack" }

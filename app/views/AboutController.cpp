@@ -68,8 +68,10 @@ QString AboutController::activated()
     return s_booted ? QStringLiteral("About") : QString();
 }
 
-void AboutController::stateChanging(const QString &from, const QString &)
+void AboutController::stateChanging(const QString &from, const QString &to)
 {
+    if (from == to)
+        return; // the initial state being set is no change
     if (from == QLatin1String("AboutData") && !s_booted) {
         s_booted = true;
         emit bootedChanged();
