@@ -13,7 +13,7 @@ build_pkgs=(
   qml6-module-qtqml-models qml6-module-qtqml qml6-module-qttest qml6-module-qtquick-shapes
   libsimdjson-dev libcpp-httplib-dev libssl-dev zlib1g-dev libsqlite3-dev sqlite3
 )
-bench_pkgs=(wrk nginx-light)
+bench_pkgs=(wrk nginx-light curl)
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;
