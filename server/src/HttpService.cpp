@@ -126,10 +126,12 @@ HttpService::HttpService(ConnectionPool &pool, CountriesCache &countries, Remoti
     const std::size_t threads = std::max<std::size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     svr.set_tcp_nodelay(true);
+    // Many requests per connection, but idle connections let go of their thread soon:
+    // a connection beyond the pool size waits until one does.
     svr.set_keep_alive_max_count(100000);
-    svr.set_keep_alive_timeout(30);
+    svr.set_keep_alive_timeout(5);
     svr.set_payload_max_length(kMaxBodyBytes);
-    svr.set_read_timeout(30);
+    svr.set_read_timeout(10);
     svr.set_write_timeout(30);
 
     svr.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
