@@ -40,7 +40,7 @@ valueObjects::CountryTree CountriesProxy::Countries()
     return valueObjects::CountriesList::create();
 }
 
-void CountriesProxy::setCountries(valueObjects::CountryTree tree)
+bool CountriesProxy::setCountries(valueObjects::CountryTree tree)
 {
     platform::LocalSharedStore &store = OfflineStore();
     if (tree) {
@@ -49,10 +49,11 @@ void CountriesProxy::setCountries(valueObjects::CountryTree tree)
     } else {
         store.set(entry, {}, std::nullopt);
     }
-    // The outcome is not the caller's concern: a failed write keeps the tree in memory for
-    // this run, says so on standard error, and the audit runs all the same.
-    store.flush();
+    // A failed write keeps the tree in memory for this run and says so on standard error;
+    // the audit runs all the same.
+    const bool written = store.flush();
     TestDBData().TestData(tree ? tree : valueObjects::CountriesList::create());
+    return written;
 }
 
 } // namespace model::proxy

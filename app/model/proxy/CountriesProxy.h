@@ -19,8 +19,10 @@ public:
     // device kept. Never null: a new empty list when nothing (or nothing readable) is stored.
     [[nodiscard]] static valueObjects::CountryTree Countries();
     // Stores the tree (null clears the entry), writes the store to the device at once, then
-    // audits the tree into the diagnostic log. Returns when the audit's entries are queued.
-    static void setCountries(valueObjects::CountryTree tree);
+    // audits the tree into the diagnostic log. Returns when the audit's entries are queued,
+    // telling whether the device copy was written; the app goes on either way (the tree is
+    // held for the run), the headless tool reports it.
+    static bool setCountries(valueObjects::CountryTree tree);
 
     // The name of the entry in the store.
     static constexpr const char *EntryName = "BirdData";

@@ -1,0 +1,203 @@
+#include "HttpFixture.h"
+#include "TestHome.h"
+
+#include "services/tarvelo/JsonFilter.h"
+#include "valueObjects/RecordJson.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+const QByteArray sessionId = "0123456789abcdef0123456789abcd";
+
+QByteArray fixture() { return TestHome::read(QStringLiteral(TARVELO_TEST_DATA "/store/tree.json")); }
+
+QByteArray compactTree(const QByteArray &json)
+{
+    auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(json.constData(), json.size()));
+    return QByteArray::fromStdString(valueObjects::RecordJson::writeTree(decoded.value));
+}
+
+QByteArray entriesOf(const QByteArrayList &messages)
+{
+    QByteArray out;
+    for (const QByteArray &m : messages)
+        out += "   Message: " + m + '\n';
+    return out;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+// The headless tool against a data service on 127.0.0.1, with its store and log in a
+// temporary home.
+class TestSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestSync(TestHome &home) : m_home(home) {}
+
+private:
+    TestHome &m_home;
+    HttpFixture m_http;
+
+    QString config(const QString &baseUrl, bool withSession = true)
+    {
+        const QString path = m_home.path() + QStringLiteral("/sync.conf");
+        QByteArray text = "DataServiceBaseUrl=" + baseUrl.toUtf8() + "\nUserID=7\n";
+        if (withSession)
+            text += "SessionID=" + sessionId + '\n';
+        TestHome::write(path, text);
+        return path;
+    }
+
+    // Runs the tool while this process keeps serving HTTP.
+    Run sync(const QString &configPath)
+    {
+        QProcess process;
+        process.start(QStringLiteral(TARVELO_SYNC_EXE), {QStringLiteral("--config"), configPath});
+        process.waitForStarted();
+        const QDeadlineTimer deadline(30000);
+        while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            process.waitForFinished(10);
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    [[nodiscard]] std::optional<QByteArray> storedTree() const
+    {
+        std::optional<QByteArray> bytes;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+            db.setDatabaseName(m_home.dataDir() + QStringLiteral("/Tarvelo2.sqlite"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT bytes FROM entries WHERE name = 'BirdData'")) && q.next())
+                    bytes = q.value(0).toByteArray();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+        return bytes;
+    }
+
+private slots:
+    void initTestCase() { qunsetenv("TARVELO_CONFIG"); }
+
+    void successStoresAndAuditsTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArrayList>("audit");
+        QTest::newRow("three countries")
+            << fixture() << QByteArray("synchronised: 3 countries, 3 sites, 2 comments\n")
+            << QByteArrayList{"INIT APP",
+                              "COMMENT:    id: 102 author : null comment: Back slash \\ tab\t date: 2026-12-21 site: 11 sessionStatus: null",
+                              "SITE::    id: 21 site : Varanger country: 2 location: null map: null description: Arctic session status : null"};
+        QTest::newRow("empty list") << QByteArray("[]") << QByteArray("synchronised: 0 countries, 0 sites, 0 comments\n")
+                                    << QByteArrayList{"INIT APP"};
+    }
+
+    void successStoresAndAuditsTheTree()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArrayList, audit);
+        m_http.answer(200, answer);
+        const qint64 logBefore = QFileInfo(m_home.auditLog()).size();
+        const Run run = sync(config(m_http.baseUrl()));
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, line);
+        QCOMPARE(run.exitCode, 0);
+
+        const QByteArray request = m_http.requestLines().last();
+        QVERIFY2(request.startsWith("GET /countries?"), request.constData());
+        QVERIFY(request.contains("id=7"));
+        QVERIFY(request.contains("sessionId=" + sessionId));
+        QCOMPARE(storedTree(), std::optional<QByteArray>(compactTree(answer)));
+
+        // The tool waited for the log: every entry of the audit is on the disk.
+        const QByteArray logged = TestHome::read(m_home.auditLog()).mid(logBefore);
+        QVERIFY2(logged.startsWith("\nDate stamp: "), logged.constData());
+        QByteArray messages;
+        for (const QByteArray &entry : logged.split('\n'))
+            if (const qsizetype at = entry.indexOf("   Message: "); at >= 0)
+                messages += entry.mid(at) + '\n';
+        QCOMPARE(messages, entriesOf(audit));
+    }
+
+    void failureLeavesTheStoredTreeAsItWas_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("malformed answer") << 200 << QByteArray("[{\"index\": ") << false;
+        QTest::newRow("top level not a list") << 200 << QByteArray("{\"index\": \"1\"}") << false;
+        QTest::newRow("text where a list belongs") << 200 << QByteArray("[{\"sites\": \"none\"}]") << false;
+        QTest::newRow("server error") << 500 << QByteArray("oops") << false;
+        QTest::newRow("connection refused") << 0 << QByteArray() << true;
+    }
+
+    void failureLeavesTheStoredTreeAsItWas()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, refused);
+        m_http.answer(200, fixture());
+        QCOMPARE(sync(config(m_http.baseUrl())).exitCode, 0);
+        const auto before = storedTree();
+        QVERIFY(before);
+        const QByteArray logBefore = TestHome::read(m_home.auditLog());
+
+        QString baseUrl = m_http.baseUrl();
+        if (refused) {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost, 0);
+            baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        }
+        m_http.answer(status, answer);
+        const Run run = sync(config(baseUrl));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("tarvelo-sync: synchronisation failed: "), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.err.endsWith('\n'));
+        QVERIFY(!run.err.contains(sessionId));
+        QCOMPARE(storedTree(), before);
+        QCOMPARE(TestHome::read(m_home.auditLog()), logBefore);
+    }
+
+    void missingSessionIdIsNamedInOneLine()
+    {
+        const qsizetype requests = m_http.requestLines().size();
+        const QString path = config(m_http.baseUrl(), false);
+        const Run run = sync(path);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QStringLiteral("tarvelo: configuration %1 sets no value for SessionID\n").arg(path).toUtf8());
+        QCOMPARE(m_http.requestLines().size(), requests);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QCoreApplication app(argc, argv);
+    TestSync test(home);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sync.moc"
