@@ -209,9 +209,8 @@ amf::Value RemotingGateway::storeItems(const amf::Value &argument)
         v.set("pack", amf::Value::string(std::move(item.pack)));
         answer.append(std::move(v));
     }
-    // An empty store still tells the client its call was accepted.
-    if (answer.dense().empty())
-        return statusAnswer(kValid);
+    // An empty store is an empty array: an element carrying only the status would show
+    // up in the app as a blank store item.
     return answer;
 }
 

@@ -291,6 +291,14 @@ private slots:
         const auto reply = server.get(server.countriesUrl(QStringLiteral("3"), session));
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, QByteArray("[]"));
+
+        amf::Value arg = amf::Value::object();
+        arg.set("sessionId", amf::Value::string(session.toStdString()));
+        arg.set("userId", amf::Value::string("3"));
+        const auto store = server.call("store.getStoreItems", arg);
+        QCOMPARE(store.target, std::string("/1/onResult"));
+        QVERIFY(store.body.isArray());
+        QVERIFY(store.body.dense().empty()); // no store items, and no blank one either
     }
 };
 
