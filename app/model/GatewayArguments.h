@@ -1,0 +1,47 @@
+#pragma once
+
+#include "valueObjects/Text.h"
+
+#include <amf/Value.h>
+
+#include <QString>
+
+namespace model {
+
+// What the user typed on the Add site screen, sent unchanged.
+struct SiteInputs {
+    QString nameTxt;
+    QString dateTxt;
+    QString observationTxt;
+    QString descriptionTxt;
+    QString locationTxt;
+    QString authorTxt;
+};
+
+// What the user typed on the Add information screen, sent unchanged.
+struct CommentInputs {
+    QString dateTxt;
+    QString observationTxt;
+    QString authorTxt;
+};
+
+// The argument objects of the three remoting calls, anonymous objects with their fields in
+// the order the gateway documents them. Nothing is trimmed, validated or converted.
+namespace GatewayArguments {
+
+inline constexpr const char *StoreItemsCall = "store.getStoreItems";
+inline constexpr const char *CreateSiteCall = "sites.createSite";
+inline constexpr const char *CreateCommentCall = "siteComments.createUpdatedComment";
+
+// {sessionId, userId} from the configuration.
+[[nodiscard]] amf::Value storeItems();
+
+// `country` is the current country's position in the tree counted from 1, as an integer,
+// whatever the country record's own number says.
+[[nodiscard]] amf::Value createSite(const SiteInputs &inputs, int currentCountryIndex);
+
+// `site` is the text of the site record's own `index` field, not a number.
+[[nodiscard]] amf::Value createComment(const CommentInputs &inputs, const valueObjects::Text &siteIndex);
+
+} // namespace GatewayArguments
+} // namespace model
