@@ -1,0 +1,23 @@
+#include "AsyncToken.h"
+
+#include "CallResponder.h"
+
+namespace services::tarvelo {
+
+void AsyncToken::addResponder(CallResponder *responder)
+{
+    if (responder && !m_responders.contains(responder))
+        m_responders.append(responder);
+}
+
+void AsyncToken::deliver(const QVariant &result)
+{
+    m_result = result;
+    m_complete = true;
+    const auto responders = m_responders;
+    for (const QPointer<CallResponder> &responder : responders)
+        if (responder && responder->token().get() == this)
+            responder->setLastResult(result);
+}
+
+} // namespace services::tarvelo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PaddedBytes.h"
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace services::tarvelo {
+
+// Reads one network reply as it arrives into a padded buffer that the JSON decoder can read
+// in place, refusing answers above a size bound. Calls back once when the reply has ended.
+class ReplyReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(ReplyReader &)>;
+
+    // Takes the reply over: it is deleted with the reader.
+    ReplyReader(QNetworkReply *reply, qint64 maxBytes, Done done, QObject *parent = nullptr);
+    ~ReplyReader() override;
+
+    [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    [[nodiscard]] QNetworkReply::NetworkError error() const { return m_error; }
+    [[nodiscard]] int httpStatus() const { return m_httpStatus; }
+    [[nodiscard]] PaddedBytes &body() { return m_body; }
+
+private:
+    void reserveForAnnouncedLength();
+    void readAvailable();
+    void finish();
+
+    QPointer<QNetworkReply> m_reply;
+    qint64 m_maxBytes;
+    Done m_done;
+    PaddedBytes m_body;
+    QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
+    int m_httpStatus = 0;
+    bool m_tooLarge = false;
+    bool m_finished = false;
+};
+
+} // namespace services::tarvelo

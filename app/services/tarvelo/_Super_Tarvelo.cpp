@@ -1,0 +1,300 @@
+#include "_Super_Tarvelo.h"
+
+#include "JsonFilter.h"
+#include "ReplyReader.h"
+#include "RequestEncoding.h"
+#include "XmlFilter.h"
+
+#include "model/ConfigurationFile.h"
+
+#include <QCoreApplication>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrl>
+
+#include <optional>
+
+namespace services::tarvelo {
+
+namespace {
+
+std::optional<QString> &baseUrlOverride()
+{
+    static std::optional<QString> url;
+    return url;
+}
+
+// One manager per thread unless the caller passes its own; it lives as long as the
+// application (main thread) or its thread.
+QNetworkAccessManager *sharedNetworkAccess()
+{
+    thread_local QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        shared = new QNetworkAccessManager;
+        QThread *thread = QThread::currentThread();
+        if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == thread)
+            shared->setParent(app);
+        else
+            QObject::connect(thread, &QThread::finished, shared, &QObject::deleteLater);
+    }
+    return shared;
+}
+
+QString errorName(QNetworkReply::NetworkError error)
+{
+    const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return key ? QString::fromLatin1(key) : QString::number(int(error));
+}
+
+} // namespace
+
+_Super_Tarvelo::_Super_Tarvelo(QNetworkAccessManager *network, QObject *parent)
+    : QObject(parent), m_network(network ? network : sharedNetworkAccess())
+{
+    qRegisterMetaType<AsyncTokenPtr>();
+    qRegisterMetaType<Fault>();
+
+    QString base = DataServiceBaseUrl();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString form = QString::fromLatin1(FormContentType);
+    const QStringList idSession{QStringLiteral("id"), QStringLiteral("sessionId")};
+    const QStringList idSessionSiteComment{QStringLiteral("id"), QStringLiteral("sessionId"), QStringLiteral("site"),
+                                           QStringLiteral("comment")};
+    using M = HttpMethod;
+    using F = FilterKind;
+    using R = ResultType;
+    m_operations = {
+        {QStringLiteral("getSites"), base + QStringLiteral("/sites"), M::Get, idSession, form, F::Json, R::Sites, {}},
+        {QStringLiteral("getUser"), base + QStringLiteral("/sites"), M::Get, idSession, {}, F::Json, R::Untyped, {}},
+        {QStringLiteral("login"), QString::fromLatin1(FacebookOAuthUrl), M::Post,
+         {QStringLiteral("client_id"), QStringLiteral("redirect_uri")}, form, F::Xml, R::Untyped, {}},
+        {QStringLiteral("setSightings"), base + QStringLiteral("/comments.php"), M::Post, idSession, form, F::Json,
+         R::SetSightingReturn, {}},
+        {QStringLiteral("getSighting"), base + QStringLiteral("/sites"), M::Get, idSessionSiteComment, {}, F::Json,
+         R::Untyped, {}},
+        {QStringLiteral("setSighting"), base + QStringLiteral("/sites"), M::Post, idSessionSiteComment, form, F::Json,
+         R::Untyped, {}},
+        {QStringLiteral("setSight"), base + QStringLiteral("/{sites}/{id}{comment}"), M::Get,
+         {QStringLiteral("sites"), QStringLiteral("id"), QStringLiteral("comment")}, {}, F::None, R::Untyped,
+         {QStringLiteral("sites"), QStringLiteral("id"), QStringLiteral("comment")}},
+        {QStringLiteral("saveIT"), base + QStringLiteral("/sites"), M::Post, {QStringLiteral("mirt")}, form, F::None,
+         R::Untyped, {}},
+        {QStringLiteral("getCountries"), base + QStringLiteral("/countries"), M::Get, idSession, {}, F::Json,
+         R::Countries, {}},
+    };
+}
+
+_Super_Tarvelo::~_Super_Tarvelo() = default;
+
+void _Super_Tarvelo::initialize()
+{
+    if (m_initialized)
+        return;
+    preInitializeService();
+    m_initialized = true;
+}
+
+void _Super_Tarvelo::preInitializeService() {}
+
+QString _Super_Tarvelo::DataServiceBaseUrl()
+{
+    if (baseUrlOverride())
+        return *baseUrlOverride();
+    return model::ConfigurationFile::value(QStringLiteral("DataServiceBaseUrl"));
+}
+
+void _Super_Tarvelo::setDataServiceBaseUrl(const QString &url)
+{
+    if (url.isNull())
+        baseUrlOverride().reset();
+    else
+        baseUrlOverride() = url;
+}
+
+const JsonFilter &_Super_Tarvelo::jsonFilter()
+{
+    static const JsonFilter filter;
+    return filter;
+}
+
+const XmlFilter &_Super_Tarvelo::xmlFilter()
+{
+    static const XmlFilter filter;
+    return filter;
+}
+
+const Operation *_Super_Tarvelo::operation(const QString &name) const
+{
+    for (const Operation &op : m_operations)
+        if (op.name == name)
+            return &op;
+    return nullptr;
+}
+
+AsyncTokenPtr _Super_Tarvelo::getSites(const QString &id, const QString &sessionId)
+{
+    return send(QStringLiteral("getSites"), {id, sessionId});
+}
+
+AsyncTokenPtr _Super_Tarvelo::getUser(const QString &id, const QString &sessionId)
+{
+    return send(QStringLiteral("getUser"), {id, sessionId});
+}
+
+AsyncTokenPtr _Super_Tarvelo::login(const QString &clientId, const QString &redirectUri)
+{
+    return send(QStringLiteral("login"), {clientId, redirectUri});
+}
+
+AsyncTokenPtr _Super_Tarvelo::setSightings(const QString &id, const QString &sessionId)
+{
+    return send(QStringLiteral("setSightings"), {id, sessionId});
+}
+
+AsyncTokenPtr _Super_Tarvelo::getSighting(const QString &id, const QString &sessionId, const QString &site,
+                                          const QString &comment)
+{
+    return send(QStringLiteral("getSighting"), {id, sessionId, site, comment});
+}
+
+AsyncTokenPtr _Super_Tarvelo::setSighting(const QString &id, const QString &sessionId, const QString &site,
+                                          const QString &comment)
+{
+    return send(QStringLiteral("setSighting"), {id, sessionId, site, comment});
+}
+
+AsyncTokenPtr _Super_Tarvelo::setSight(const QString &sites, const QString &id, const QString &comment)
+{
+    return send(QStringLiteral("setSight"), {sites, id, comment});
+}
+
+AsyncTokenPtr _Super_Tarvelo::saveIT(const QString &mirt)
+{
+    return send(QStringLiteral("saveIT"), {mirt});
+}
+
+AsyncTokenPtr _Super_Tarvelo::getCountries(const QString &id, const QString &sessionId)
+{
+    return send(QStringLiteral("getCountries"), {id, sessionId});
+}
+
+AsyncTokenPtr _Super_Tarvelo::send(const QString &operationName, const QStringList &arguments)
+{
+    auto token = std::make_shared<AsyncToken>(operationName);
+    const Operation *found = operation(operationName);
+    if (!found) {
+        failLater({Fault::Kind::BadRequest, operationName, 0, QStringLiteral("%1: no such operation").arg(operationName)},
+                  token);
+        return token;
+    }
+    const Operation op = *found;
+
+    // The URL parameters travel in the path only; every other argument as a form parameter.
+    QByteArray url;
+    if (op.urlParameters.isEmpty()) {
+        url = op.url.toUtf8();
+    } else {
+        std::optional<QByteArray> substituted = RequestEncoding::substitutePath(op.url, op.argumentNames, arguments);
+        if (!substituted) {
+            failLater({Fault::Kind::BadRequest, op.name, 0,
+                       QStringLiteral("%1: a URL parameter would make a path segment \".\" or \"..\"").arg(op.name)},
+                      token);
+            return token;
+        }
+        url = *substituted;
+    }
+    QStringList names;
+    QStringList values;
+    for (qsizetype i = 0; i < op.argumentNames.size(); ++i) {
+        if (op.urlParameters.contains(op.argumentNames[i]))
+            continue;
+        names << op.argumentNames[i];
+        values << (i < arguments.size() ? arguments[i] : QString());
+    }
+    const QByteArray form = RequestEncoding::formEncode(names, values);
+
+    QUrl target = QUrl::fromEncoded(url, QUrl::StrictMode);
+    if (op.method == HttpMethod::Get && !form.isEmpty())
+        target.setQuery(QString::fromLatin1(form), QUrl::StrictMode);
+    if (!target.isValid() || target.scheme().isEmpty() || target.host().isEmpty() || !m_network) {
+        failLater({Fault::Kind::BadRequest, op.name, 0,
+                   QStringLiteral("%1: the data service address is not set or not valid").arg(op.name)},
+                  token);
+        return token;
+    }
+
+    QNetworkRequest request(target);
+    QNetworkReply *reply = nullptr;
+    if (op.method == HttpMethod::Get) {
+        reply = m_network->get(request);
+    } else {
+        // Where no content type is declared the form encoding applies all the same.
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          op.contentType.isEmpty() ? QString::fromLatin1(FormContentType) : op.contentType);
+        reply = m_network->post(request, form);
+    }
+    // TLS errors are never ignored: a reply with one ends as a network failure.
+    new ReplyReader(reply, m_maxAnswerBytes,
+                    [this, op, token](ReplyReader &reader) {
+                        reader.deleteLater();
+                        completed(reader, op, token);
+                    },
+                    this);
+    return token;
+}
+
+void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const AsyncTokenPtr &token)
+{
+    if (reader.tooLarge()) {
+        emit fault({Fault::Kind::TooLarge, op.name, reader.httpStatus(),
+                    QStringLiteral("%1: the answer is larger than %2 bytes").arg(op.name).arg(m_maxAnswerBytes)},
+                   token);
+        return;
+    }
+    const int status = reader.httpStatus();
+    if (status != 0 && (status < 200 || status > 299)) {
+        emit fault({Fault::Kind::HttpStatus, op.name, status, QStringLiteral("%1: HTTP status %2").arg(op.name).arg(status)},
+                   token);
+        return;
+    }
+    if (reader.error() != QNetworkReply::NoError) {
+        emit fault({Fault::Kind::Network, op.name, status,
+                    QStringLiteral("%1: network failure (%2)").arg(op.name, errorName(reader.error()))},
+                   token);
+        return;
+    }
+
+    Decoded<QVariant> decoded;
+    switch (op.filter) {
+    case FilterKind::Json:
+        decoded = jsonFilter().decode(op.resultType, reader.body());
+        break;
+    case FilterKind::Xml:
+        decoded = xmlFilter().decode(QByteArray(reader.body().data(), qsizetype(reader.body().size())));
+        break;
+    case FilterKind::None:
+        // No decoding declared: the answer's text as it came.
+        decoded.value = QString::fromUtf8(reader.body().data(), qsizetype(reader.body().size()));
+        break;
+    }
+    if (!decoded.ok()) {
+        emit fault({Fault::Kind::Undecodable, op.name, status, QStringLiteral("%1: %2").arg(op.name, decoded.error)}, token);
+        return;
+    }
+    token->deliver(decoded.value);
+    emit result(decoded.value, token);
+}
+
+// Failures found before anything was sent are still announced asynchronously, as callers
+// attach their listeners and bind the handle after the call returns.
+void _Super_Tarvelo::failLater(const Fault &fault, const AsyncTokenPtr &token)
+{
+    QMetaObject::invokeMethod(
+        this, [this, fault, token] { emit this->fault(fault, token); }, Qt::QueuedConnection);
+}
+
+} // namespace services::tarvelo

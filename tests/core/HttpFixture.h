@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+
+// A minimal HTTP/1.1 server on 127.0.0.1 for tests: records each request and answers it with
+// what the test set. One request per connection; the connection closes after the answer.
+class HttpFixture
+{
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QByteArray path;
+        QByteArray query;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        // Form parameters of the query (GET) or body (POST), decoded.
+        [[nodiscard]] QList<std::pair<QString, QString>> form() const
+        {
+            QByteArray encoded = method == "GET" ? query : body;
+            encoded.replace('+', ' ');
+            QList<std::pair<QString, QString>> out;
+            for (const QByteArray &pair : encoded.split('&')) {
+                if (pair.isEmpty())
+                    continue;
+                const qsizetype eq = pair.indexOf('=');
+                out.append({QString::fromUtf8(QByteArray::fromPercentEncoding(pair.left(eq))),
+                            QString::fromUtf8(QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1)))});
+            }
+            return out;
+        }
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        bool announceLength = true; // without it the body ends when the connection closes
+    };
+
+    HttpFixture()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                accept(socket);
+        });
+    }
+
+    [[nodiscard]] bool isListening() const { return m_server.isListening(); }
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    // Every request gets this answer.
+    void respond(Response response)
+    {
+        m_handler = [response](const Request &) { return response; };
+    }
+    void respond(std::function<Response(const Request &)> handler) { m_handler = std::move(handler); }
+
+    [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+
+private:
+    void accept(QTcpSocket *socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            Request request;
+            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+            const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+            request.method = requestLine.value(0);
+            request.target = requestLine.value(1);
+            const qsizetype q = request.target.indexOf('?');
+            request.path = q < 0 ? request.target : request.target.left(q);
+            request.query = q < 0 ? QByteArray() : request.target.mid(q + 1);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (buffer->size() < headerEnd + 4 + length)
+                return; // the body is still coming
+            request.body = buffer->mid(headerEnd + 4, length);
+            m_requests.append(request);
+            const Response response = m_handler ? m_handler(request) : Response{404, {}, "text/plain", true};
+
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+            out += "Content-Type: " + response.contentType + "\r\n";
+            if (response.announceLength)
+                out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n";
+            out += response.body;
+            socket->write(out);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    std::function<Response(const Request &)> m_handler;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,438 @@
+#include "services/tarvelo/CallResponder.h"
+#include "services/tarvelo/Tarvelo.h"
+
+#include "HttpFixture.h"
+#include "model/ConfigurationFile.h"
+#include "valueObjects/Comments.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/Sites.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace services::tarvelo;
+using namespace valueObjects;
+
+Q_DECLARE_METATYPE(HttpMethod)
+Q_DECLARE_METATYPE(FilterKind)
+Q_DECLARE_METATYPE(ResultType)
+Q_DECLARE_METATYPE(Fault::Kind)
+
+namespace {
+constexpr auto Base = "http://data.example";
+
+QByteArray readData(const char *name)
+{
+    QFile file(QStringLiteral(TARVELO_TEST_DATA "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data %s", name);
+    return file.readAll();
+}
+
+// Records the order of construction steps as a test subclass sees them.
+class RecordingService : public _Super_Tarvelo
+{
+public:
+    explicit RecordingService(QNetworkAccessManager *network) : _Super_Tarvelo(network)
+    {
+        initialize();
+    }
+    int operationsAtHook = -1;
+    bool initializedAtHook = true;
+
+protected:
+    void preInitializeService() override
+    {
+        operationsAtHook = int(operations().size());
+        initializedAtHook = isInitialized();
+        _Super_Tarvelo::preInitializeService();
+    }
+};
+
+// Waits for the service's next notification; true for a result, false for a fault.
+struct Outcome {
+    bool isResult = false;
+    QVariant result;
+    Fault fault;
+};
+
+Outcome awaitOutcome(_Super_Tarvelo &service)
+{
+    Outcome outcome;
+    bool done = false;
+    auto r = QObject::connect(&service, &_Super_Tarvelo::result, [&](const QVariant &value, const AsyncTokenPtr &) {
+        outcome.isResult = true;
+        outcome.result = value;
+        done = true;
+    });
+    auto f = QObject::connect(&service, &_Super_Tarvelo::fault, [&](const Fault &fault, const AsyncTokenPtr &) {
+        outcome.fault = fault;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("no notification from the service");
+    QObject::disconnect(r);
+    QObject::disconnect(f);
+    return outcome;
+}
+} // namespace
+
+class TestTarvelo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base)); }
+    void cleanupTestCase() { _Super_Tarvelo::setDataServiceBaseUrl(QString()); }
+
+    void operationTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<HttpMethod>("method");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<FilterKind>("filter");
+        QTest::addColumn<ResultType>("resultType");
+        QTest::addColumn<QStringList>("urlParameters");
+
+        const QString base = QString::fromLatin1(Base);
+        const QString form = QStringLiteral("application/x-www-form-urlencoded");
+        const QStringList idSession{QStringLiteral("id"), QStringLiteral("sessionId")};
+        const QStringList four{QStringLiteral("id"), QStringLiteral("sessionId"), QStringLiteral("site"), QStringLiteral("comment")};
+        const QStringList sight{QStringLiteral("sites"), QStringLiteral("id"), QStringLiteral("comment")};
+        using M = HttpMethod;
+        using F = FilterKind;
+        using R = ResultType;
+        QTest::newRow("1 getSites") << "getSites" << M::Get << base + "/sites" << idSession << form << F::Json << R::Sites << QStringList();
+        QTest::newRow("2 getUser") << "getUser" << M::Get << base + "/sites" << idSession << QString() << F::Json << R::Untyped << QStringList();
+        QTest::newRow("3 login") << "login" << M::Post << "https://www.facebook.com/dialog/oauth"
+                                 << QStringList{QStringLiteral("client_id"), QStringLiteral("redirect_uri")} << form << F::Xml
+                                 << R::Untyped << QStringList();
+        QTest::newRow("4 setSightings") << "setSightings" << M::Post << base + "/comments.php" << idSession << form << F::Json
+                                        << R::SetSightingReturn << QStringList();
+        QTest::newRow("5 getSighting") << "getSighting" << M::Get << base + "/sites" << four << QString() << F::Json << R::Untyped << QStringList();
+        QTest::newRow("6 setSighting") << "setSighting" << M::Post << base + "/sites" << four << form << F::Json << R::Untyped << QStringList();
+        QTest::newRow("7 setSight") << "setSight" << M::Get << base + "/{sites}/{id}{comment}" << sight << QString() << F::None
+                                    << R::Untyped << sight;
+        QTest::newRow("8 saveIT") << "saveIT" << M::Post << base + "/sites" << QStringList{QStringLiteral("mirt")} << form
+                                  << F::None << R::Untyped << QStringList();
+        QTest::newRow("9 getCountries") << "getCountries" << M::Get << base + "/countries" << idSession << QString() << F::Json
+                                        << R::Countries << QStringList();
+    }
+    void operationTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(HttpMethod, method);
+        QFETCH(QString, url);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, contentType);
+        QFETCH(FilterKind, filter);
+        QFETCH(ResultType, resultType);
+        QFETCH(QStringList, urlParameters);
+
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        const int position = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0).toInt() - 1;
+        QCOMPARE(service.operations().size(), 9);
+        const Operation &op = service.operations().at(position);
+        QCOMPARE(op.name, name);
+        QCOMPARE(op.method, method);
+        QCOMPARE(op.url, url);
+        QCOMPARE(op.argumentNames, arguments);
+        QCOMPARE(op.contentType, contentType);
+        QCOMPARE(op.filter, filter);
+        QCOMPARE(op.resultType, resultType);
+        QCOMPARE(op.urlParameters, urlParameters);
+        QCOMPARE(service.operation(name), &op);
+    }
+
+    void constructionRunsTheHookBetweenTableAndInitialisation()
+    {
+        QNetworkAccessManager network;
+        RecordingService service(&network);
+        QCOMPARE(service.operationsAtHook, 9);
+        QVERIFY(!service.initializedAtHook);
+        QVERIFY(service.isInitialized());
+        Tarvelo plain(&network);
+        QVERIFY(plain.isInitialized());
+    }
+
+    void baseAddressComesFromTheConfiguration()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tarvelo.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("DataServiceBaseUrl=https://birds.example/api/\n");
+        file.close();
+        model::ConfigurationFile::loadFile(path);
+
+        _Super_Tarvelo::setDataServiceBaseUrl(QString());
+        QCOMPARE(_Super_Tarvelo::DataServiceBaseUrl(), QStringLiteral("https://birds.example/api/"));
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        QCOMPARE(service.operation(QStringLiteral("getCountries"))->url, QStringLiteral("https://birds.example/api/countries"));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+        QCOMPARE(_Super_Tarvelo::DataServiceBaseUrl(), QString::fromLatin1(Base));
+    }
+
+    void getCountriesRoundTrip()
+    {
+        HttpFixture server;
+        QVERIFY(server.isListening());
+        server.respond(HttpFixture::Response{200, readData("countries-small.json")});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        CallResponder getCountriesResult;
+
+        // The callers' order: attach, call, bind; the handler detaches itself first.
+        CountryTree seen;
+        bool heldAtResult = false;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(&service, &_Super_Tarvelo::result, this, [&, connection](const QVariant &, const AsyncTokenPtr &) {
+            disconnect(*connection);
+            heldAtResult = getCountriesResult.lastResult().isValid();
+            seen = getCountriesResult.lastResult().value<CountryTree>();
+        });
+        getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("a+b&c=d é")));
+        QVERIFY(QTest::qWaitFor([&] { return bool(seen); }, 10000));
+        QVERIFY(heldAtResult);
+        QVERIFY(!*connection);
+
+        QCOMPARE(server.requests().size(), 1);
+        const HttpFixture::Request &request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, QByteArray("/countries"));
+        const QList<std::pair<QString, QString>> expected{{QStringLiteral("id"), QStringLiteral("1")},
+                                                          {QStringLiteral("sessionId"), QStringLiteral("a+b&c=d é")}};
+        QCOMPARE(request.form(), expected);
+
+        QCOMPARE(seen->size(), 2u);
+        const Sites &site = *seen->at(0)->sites()->at(0);
+        QCOMPARE(site.comments()->at(0)->author().toString(), QStringLiteral("Ana"));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void answerOutcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<bool>("isResult");
+        QTest::addColumn<Fault::Kind>("faultKind");
+
+        QTest::newRow("empty array is an empty tree") << 200 << QByteArray("[]") << true << true << Fault::Kind::Network;
+        QTest::newRow("body ended by closing") << 200 << QByteArray("[{\"country\":\"A\"}]") << false << true << Fault::Kind::Network;
+        QTest::newRow("HTTP 500") << 500 << QByteArray("[]") << true << false << Fault::Kind::HttpStatus;
+        QTest::newRow("HTTP 404") << 404 << QByteArray() << true << false << Fault::Kind::HttpStatus;
+        QTest::newRow("malformed answer") << 200 << QByteArray("[{\"country\":") << true << false << Fault::Kind::Undecodable;
+        QTest::newRow("top level object") << 200 << QByteArray("{\"error\":\"x\"}") << true << false << Fault::Kind::Undecodable;
+        QTest::newRow("empty body") << 200 << QByteArray() << true << false << Fault::Kind::Undecodable;
+        QTest::newRow("above the size bound") << 200 << QByteArray(5000, ' ') + "[]" << true << false << Fault::Kind::TooLarge;
+        QTest::newRow("above the size bound, length not announced") << 200 << QByteArray(5000, ' ') + "[]" << false << false
+                                                                    << Fault::Kind::TooLarge;
+    }
+    void answerOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, announceLength);
+        QFETCH(bool, isResult);
+        QFETCH(Fault::Kind, faultKind);
+
+        HttpFixture server;
+        const QString secret = QStringLiteral("0123456789abcdef0123456789abcd");
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        service.setMaxAnswerBytes(4096);
+        CallResponder getCountriesResult;
+
+        // A first, good answer gives the holder a result that a failure must leave alone.
+        server.respond(HttpFixture::Response{200, QByteArray("[{\"country\":\"Earlier\"}]")});
+        getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), secret));
+        QVERIFY(awaitOutcome(service).isResult);
+        const CountryTree earlier = getCountriesResult.lastResult().value<CountryTree>();
+        QVERIFY(earlier);
+
+        server.respond(HttpFixture::Response{status, body, "application/json", announceLength});
+        getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), secret));
+        const Outcome outcome = awaitOutcome(service);
+        QCOMPARE(outcome.isResult, isResult);
+        if (isResult) {
+            const CountryTree tree = outcome.result.value<CountryTree>();
+            QVERIFY(tree);
+            QCOMPARE(getCountriesResult.lastResult().value<CountryTree>(), tree);
+        } else {
+            QCOMPARE(outcome.fault.kind, faultKind);
+            QCOMPARE(outcome.fault.operation, QStringLiteral("getCountries"));
+            QVERIFY(!outcome.fault.message.contains(secret));
+            QCOMPARE(getCountriesResult.lastResult().value<CountryTree>(), earlier);
+        }
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void refusedConnectionIsAFault()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        } // closed again: nothing listens there now
+        _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        const QString secret = QStringLiteral("fedcba9876543210fedcba98765432");
+        service.getCountries(QStringLiteral("1"), secret);
+        const Outcome outcome = awaitOutcome(service);
+        QVERIFY(!outcome.isResult);
+        QCOMPARE(outcome.fault.kind, Fault::Kind::Network);
+        QVERIFY(!outcome.fault.message.contains(secret));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void unsetBaseAddressIsAFault()
+    {
+        _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral(""));
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        QSignalSpy faults(&service, &_Super_Tarvelo::fault);
+        service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
+        QCOMPARE(faults.size(), 0); // announced later, never from inside the call
+        QVERIFY(faults.wait(5000));
+        QCOMPARE(faults.first().first().value<Fault>().kind, Fault::Kind::BadRequest);
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void startupListenersAreOneShot()
+    {
+        HttpFixture server;
+        server.respond(HttpFixture::Response{503, {}});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        CallResponder getCountriesResult;
+
+        int faultCalls = 0;
+        int resultCalls = 0;
+        auto onResult = std::make_shared<QMetaObject::Connection>();
+        auto onFault = std::make_shared<QMetaObject::Connection>();
+        *onResult = connect(&service, &_Super_Tarvelo::result, this, [&, onResult](const QVariant &, const AsyncTokenPtr &) {
+            disconnect(*onResult);
+            ++resultCalls;
+        });
+        *onFault = connect(&service, &_Super_Tarvelo::fault, this, [&, onFault](const Fault &, const AsyncTokenPtr &) {
+            disconnect(*onFault);
+            ++faultCalls;
+        });
+        getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
+        QVERIFY(QTest::qWaitFor([&] { return faultCalls > 0; }, 10000));
+
+        // The failure handler detached only itself; the result listener stays attached.
+        QVERIFY(!*onFault);
+        QVERIFY(bool(*onResult));
+        QCOMPARE(resultCalls, 0);
+        QVERIFY(!getCountriesResult.lastResult().isValid());
+        QCOMPARE(server.requests().size(), 1);
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void setSightPath_data()
+    {
+        QTest::addColumn<QString>("sites");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QByteArray>("path"); // empty: the call is refused
+
+        QTest::newRow("plain values") << "a" << "7" << "x" << QByteArray("/a/7x");
+        QTest::newRow("slash stays in its segment") << "a/b" << "7" << "x/../y" << QByteArray("/a%2Fb/7x%2F..%2Fy");
+        QTest::newRow("query and fragment characters") << "a?b#c" << "7 8" << "%" << QByteArray("/a%3Fb%23c/7%208%25");
+        QTest::newRow("dots inside a name") << "..a" << "7" << "." << QByteArray("/..a/7.");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("ñ") << "7" << "x" << QByteArray("/%C3%B1/7x");
+        QTest::newRow("dot-dot segment refused") << ".." << "7" << "x" << QByteArray();
+        QTest::newRow("dot segment refused") << "." << "7" << "x" << QByteArray();
+        QTest::newRow("dot-dot made of two values refused") << "a" << "." << "." << QByteArray();
+    }
+    void setSightPath()
+    {
+        QFETCH(QString, sites);
+        QFETCH(QString, id);
+        QFETCH(QString, comment);
+        QFETCH(QByteArray, path);
+
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, QByteArray("done"), "text/plain"});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        service.setSight(sites, id, comment);
+        const Outcome outcome = awaitOutcome(service);
+        if (path.isEmpty()) {
+            QVERIFY(!outcome.isResult);
+            QCOMPARE(outcome.fault.kind, Fault::Kind::BadRequest);
+            QCOMPARE(server.requests().size(), 0);
+        } else {
+            QVERIFY(outcome.isResult);
+            QCOMPARE(outcome.result.toString(), QStringLiteral("done")); // no filter: the answer's text
+            QCOMPARE(server.requests().size(), 1);
+            QCOMPARE(server.requests().first().target, path); // the URL parameters are not repeated in a query
+        }
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void postSendsAFormBody()
+    {
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, QByteArray("{\"saved\":true}")});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        CallResponder holder;
+        holder.setToken(service.setSighting(QStringLiteral("1"), QStringLiteral("s"), QStringLiteral("x y"), QStringLiteral("a&b=c+d")));
+        const Outcome outcome = awaitOutcome(service);
+        QVERIFY(outcome.isResult);
+        QCOMPARE(holder.lastResult().toMap().value(QStringLiteral("saved")), QVariant(true));
+
+        const HttpFixture::Request &request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/sites"));
+        QVERIFY(request.query.isEmpty());
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.body, QByteArray("id=1&sessionId=s&site=x%20y&comment=a%26b%3Dc%2Bd"));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void typedListOperationsDecodeTheirRecords()
+    {
+        HttpFixture server;
+        server.respond([](const HttpFixture::Request &request) {
+            if (request.path == "/comments.php")
+                return HttpFixture::Response{200, QByteArray("[{\"sessionStatus\":\"VALID\",\"comments\":[\"c\"]}]")};
+            return HttpFixture::Response{200, QByteArray("[{\"site\":\"Coto\",\"comments\":[{\"author\":\"Ana\"}]}]")};
+        });
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+
+        service.getSites(QStringLiteral("1"), QStringLiteral("s"));
+        Outcome outcome = awaitOutcome(service);
+        QVERIFY(outcome.isResult);
+        QCOMPARE(outcome.result.value<SitesListPtr>()->at(0)->site().toString(), QStringLiteral("Coto"));
+
+        service.setSightings(QStringLiteral("1"), QStringLiteral("s"));
+        outcome = awaitOutcome(service);
+        QVERIFY(outcome.isResult);
+        QCOMPARE(outcome.result.value<SetSightingReturnListPtr>()->size(), 1u);
+        QCOMPARE(server.requests().last().method, QByteArray("POST"));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTarvelo)
+#include "tst_tarvelo.moc"
