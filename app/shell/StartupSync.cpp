@@ -2,12 +2,31 @@
 
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/StoreProxy.h"
+#include "services/tarvelo/CallResponder.h"
+#include "services/tarvelo/Tarvelo.h"
+#include "valueObjects/RecordTypes.h"
 
 namespace shell {
 
-struct StartupSync::Service {};
+namespace {
+// The store items call belongs to the remoting work; until StoreProxy offers GetStoreItems
+// this is the one place that would ask for them.
+template <class Proxy>
+void getStoreItems()
+{
+    if constexpr (requires { Proxy::GetStoreItems(); })
+        Proxy::GetStoreItems();
+}
+} // namespace
 
-StartupSync::StartupSync(QObject *parent) : QObject(parent) {}
+StartupSync::StartupSync(QObject *parent)
+    : QObject(parent),
+      m_service(std::make_unique<services::tarvelo::Tarvelo>()),
+      m_getCountriesResult(std::make_unique<services::tarvelo::CallResponder>())
+{
+}
+
 StartupSync::~StartupSync() = default;
 
 void StartupSync::setFirstTabSelected(bool selected)
@@ -29,21 +48,33 @@ void StartupSync::setStatus(const QString &status)
 void StartupSync::go()
 {
     if (m_started)
-        return;
+        return; // one start-up call per run
     m_started = true;
+    m_resultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::result, this, [this] { ResultHandler(); });
+    m_faultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::fault, this, [this] { FaultHandler(); });
     getCountries(model::GlobalSettings::UserID(), model::GlobalSettings::SessionID());
 }
 
-void StartupSync::getCountries(const QString &, const QString &)
+void StartupSync::getCountries(const QString &id, const QString &sessionId)
 {
-    // The data service is wired in with its own change; until then a start counts as offline.
-    QMetaObject::invokeMethod(this, [this] { FaultHandler(); }, Qt::QueuedConnection);
+    m_getCountriesResult->setToken(m_service->getCountries(id, sessionId));
 }
 
-void StartupSync::ResultHandler() {}
+void StartupSync::ResultHandler()
+{
+    disconnect(m_resultConnection);
+    // The answer as received; nothing (a null tree) clears the stored one.
+    model::proxy::CountriesProxy::setCountries(m_getCountriesResult->lastResult().value<valueObjects::CountryTree>());
+    setStatus(QStringLiteral("answered"));
+    if (!m_firstTabSelected)
+        return;
+    emit firstTabStateRequested(QStringLiteral("About"));
+    requestStoreItems();
+}
 
 void StartupSync::FaultHandler()
 {
+    disconnect(m_faultConnection);
     setStatus(QStringLiteral("failed"));
     if (!m_firstTabSelected)
         return;
@@ -51,6 +82,11 @@ void StartupSync::FaultHandler()
     emit firstTabStateRequested(nothingStored ? QStringLiteral("NoData") : QStringLiteral("About"));
 }
 
-void StartupSync::requestStoreItems() { ++m_storeItemsRequests; emit storeItemsRequestsChanged(); }
+void StartupSync::requestStoreItems()
+{
+    ++m_storeItemsRequests;
+    emit storeItemsRequestsChanged();
+    getStoreItems<model::proxy::StoreProxy>();
+}
 
 } // namespace shell

@@ -6,6 +6,11 @@
 
 #include <memory>
 
+namespace services::tarvelo {
+class Tarvelo;
+class CallResponder;
+} // namespace services::tarvelo
+
 namespace shell {
 
 // The start-up synchronisation: asks the data service once for the country tree, hands the
@@ -24,6 +29,9 @@ class StartupSync : public QObject
 public:
     explicit StartupSync(QObject *parent = nullptr);
     ~StartupSync() override;
+
+    [[nodiscard]] services::tarvelo::Tarvelo &service() { return *m_service; }
+    [[nodiscard]] services::tarvelo::CallResponder &getCountriesResult() { return *m_getCountriesResult; }
 
     [[nodiscard]] bool firstTabSelected() const { return m_firstTabSelected; }
     void setFirstTabSelected(bool selected);
@@ -48,8 +56,10 @@ private:
     void setStatus(const QString &status);
     void requestStoreItems();
 
-    struct Service;
-    std::unique_ptr<Service> m_service;
+    std::unique_ptr<services::tarvelo::Tarvelo> m_service;
+    std::unique_ptr<services::tarvelo::CallResponder> m_getCountriesResult;
+    QMetaObject::Connection m_resultConnection;
+    QMetaObject::Connection m_faultConnection;
     QString m_status = QStringLiteral("pending");
     bool m_firstTabSelected = true;
     bool m_started = false;
