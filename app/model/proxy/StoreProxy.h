@@ -22,6 +22,10 @@ public:
     // the device kept. Never null: a new empty list when nothing (or nothing readable) is stored.
     [[nodiscard]] static valueObjects::StoreItemListPtr StoreItems();
 
+    // Asks the remoting gateway for the store items; an accepted answer is stored at once.
+    // Returns at once.
+    static void GetStoreItems();
+
     // The name of the entry in the store.
     static constexpr const char *EntryName = "StoreData";
 

@@ -1,0 +1,180 @@
+#include "core/TestHome.h"
+#include "server/ServerProcess.h"
+
+#include "model/GatewayArguments.h"
+#include "model/GlobalSettings.h"
+#include "model/RemotingAnswer.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/CurrentProxy.h"
+#include "model/proxy/StoreProxy.h"
+#include "services/tarvelo/CallResponder.h"
+#include "services/tarvelo/Tarvelo.h"
+#include "valueObjects/Comments.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/Sites.h"
+
+#include <remoting/RemotingConnection.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace valueObjects;
+using model::GlobalSettings;
+using model::proxy::CountriesProxy;
+using model::proxy::StoreProxy;
+using services::tarvelo::CallResponder;
+using services::tarvelo::Tarvelo;
+
+namespace {
+// What one remoting call ended with.
+struct CallOutcome {
+    bool answered = false;
+    bool faulted = false;
+    bool callFailed = false;
+    amf::Value answer;
+};
+} // namespace
+
+class TestAppServer : public QObject
+{
+    Q_OBJECT
+
+    ServerProcess m_server;
+    QString m_sessionId;
+
+    void configure(const QString &sessionId)
+    {
+        const QString path = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("tarvelo.conf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("ApiServer=%1\nDataServiceBaseUrl=%2\nUserID=1\nSessionID=%3\n")
+                    .arg(m_server.url("/gateway.php").toString(), m_server.url("").toString(), sessionId)
+                    .toUtf8());
+        f.close();
+        GlobalSettings::load({"t", "--config", path});
+        services::tarvelo::Tarvelo::setDataServiceBaseUrl(m_server.url("").toString());
+    }
+
+    // Fetches the tree the way the shell does and stores it.
+    CountryTree synchronise()
+    {
+        Tarvelo service;
+        CallResponder getCountriesResult;
+        QSignalSpy results(&service, &Tarvelo::result);
+        getCountriesResult.setToken(service.getCountries(GlobalSettings::UserID(), GlobalSettings::SessionID()));
+        if (!results.wait(10000))
+            return {};
+        CountriesProxy::setCountries(getCountriesResult.lastResult().value<CountryTree>());
+        return CountriesProxy::Countries();
+    }
+
+    CallOutcome call(const char *method, const amf::Value &argument)
+    {
+        CallOutcome outcome;
+        auto *connection = new RemotingConnection();
+        connect(connection, &RemotingConnection::statusReported, this, [&](const QString &code) {
+            outcome.callFailed = code == RemotingConnection::CallFailed;
+        });
+        connection->connectTo(QUrl(GlobalSettings::Server()));
+        connection->call(QString::fromLatin1(method), argument,
+                         [&](const amf::Value &v) { outcome.answered = true; outcome.answer = v; },
+                         [&](const amf::Value &) { outcome.faulted = true; });
+        (void)QTest::qWaitFor([&] { return outcome.answered || outcome.faulted || outcome.callFailed; }, 10000);
+        return outcome;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_sessionId = m_server.addAccount(QStringLiteral("1"));
+        QCOMPARE(m_sessionId.size(), 30);
+        QVERIFY(m_server.start());
+        configure(m_sessionId);
+    }
+
+    void startUpFetchStoresTreeAndStoreItems()
+    {
+        const CountryTree tree = synchronise();
+        QVERIFY(tree);
+        QVERIFY(tree->size() >= 6);
+        for (std::size_t i = 0; i < tree->size(); ++i)
+            QCOMPARE(tree->at(i)->index().toString(), QString::number(i + 1));
+
+        QVERIFY(StoreProxy::StoreItems()->empty());
+        StoreProxy::GetStoreItems();
+        QTRY_VERIFY_WITH_TIMEOUT(!StoreProxy::StoreItems()->empty(), 10000);
+        const auto items = StoreProxy::StoreItems();
+        QCOMPARE(items->front().sessionStatus.toString(), QStringLiteral("VALID"));
+        QVERIFY(items->front().title.isPresent());
+    }
+
+    void newSiteArrivesUnderTheCurrentCountry()
+    {
+        model::proxy::CurrentProxy::setCountryIndex(2);
+        const model::SiteInputs inputs{"Salt pans of test", "21 Dec 2026", "flamingos", "Shallow lagoons.",
+                                       "Near the coast", "Tester"};
+        const CallOutcome outcome = call(model::GatewayArguments::CreateSiteCall,
+                                         model::GatewayArguments::createSite(inputs, model::proxy::CurrentProxy::CountryIndex()));
+        QVERIFY(outcome.answered);
+        QVERIFY(model::RemotingAnswer::isAccepted(outcome.answer));
+
+        const CountryTree tree = synchronise();
+        QVERIFY(tree && tree->size() > 2);
+        const auto &third = tree->at(2);
+        bool found = false;
+        for (const SitesPtr &site : *third->sites())
+            if (site->site().toString() == inputs.nameTxt) {
+                found = true;
+                QCOMPARE(site->country().toString(), QStringLiteral("3"));
+                QCOMPARE(site->location().toString(), inputs.locationTxt);
+            }
+        QVERIFY(found);
+    }
+
+    void newCommentArrivesOnItsSite()
+    {
+        const CountryTree before = synchronise();
+        const SitesPtr site = before->at(0)->sites()->at(0);
+        const CallOutcome outcome = call(model::GatewayArguments::CreateCommentCall,
+                                         model::GatewayArguments::createComment({"today", "Two hoopoes at dawn", "Jo"}, site->index()));
+        QVERIFY(model::RemotingAnswer::isAccepted(outcome.answer));
+        const CountryTree after = synchronise();
+        bool found = false;
+        for (const CommentsPtr &c : *after->at(0)->sites()->at(0)->comments())
+            found = found || (c->comment().toString() == QStringLiteral("Two hoopoes at dawn")
+                              && c->author().toString() == QStringLiteral("Jo"));
+        QVERIFY(found);
+    }
+
+    void unknownSessionIsNotAccepted()
+    {
+        configure(QStringLiteral("ffffffffffffffffffffffffffffff"));
+        const CallOutcome outcome = call(model::GatewayArguments::StoreItemsCall, model::GatewayArguments::storeItems());
+        QVERIFY(outcome.answered);
+        const auto status = model::RemotingAnswer::sessionStatus(outcome.answer);
+        QVERIFY(status.has_value());
+        QVERIFY(*status != "VALID");
+        configure(m_sessionId);
+    }
+
+    void stoppedServerGivesCallFailed()
+    {
+        QCOMPARE(m_server.stop(), 0);
+        const CallOutcome outcome = call(model::GatewayArguments::StoreItemsCall, model::GatewayArguments::storeItems());
+        QVERIFY(outcome.callFailed);
+        QVERIFY(!outcome.answered);
+        // The items received earlier stay stored.
+        QVERIFY(!StoreProxy::StoreItems()->empty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QCoreApplication app(argc, argv);
+    TestAppServer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appserver.moc"
