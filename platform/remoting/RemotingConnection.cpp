@@ -118,13 +118,18 @@ void RemotingConnection::finishReply(QNetworkReply *reply, const QString &remote
     QPointer<RemotingConnection> self(this);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An error with an HTTP status means the gateway answered with an error status; Qt's
+    // connection and proxy errors (below 200), or no status at all, mean that the request or its
+    // answer did not get through (refused, broken off mid-answer, TLS failure).
+    const int error = reply->error();
+    const bool transportFailed = error != QNetworkReply::NoError && (status == 0 || error < 200);
     if (tooLarge || reply->bytesAvailable() > maxAnswerBytes_) {
         qCDebug(lcRemoting) << "call" << remoteMethod << "failed: answer too large";
         if (reportCallFailed())
             callEnded();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
+    if (transportFailed) {
         // Nothing came back from the gateway: the connection failed or broke off.
         qCDebug(lcRemoting) << "call" << remoteMethod << "failed:" << reply->errorString();
         emit ioErrorReported(reply->errorString());
@@ -132,7 +137,7 @@ void RemotingConnection::finishReply(QNetworkReply *reply, const QString &remote
             callEnded();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    if (error != QNetworkReply::NoError || status < 200 || status > 299) {
         qCDebug(lcRemoting) << "call" << remoteMethod << "failed: HTTP status" << status;
         if (reportCallFailed())
             callEnded();
