@@ -37,6 +37,9 @@ public:
     void setFirstTabSelected(bool selected);
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] int storeItemsRequests() const { return m_storeItemsRequests; }
+    // Each handler detaches itself when it runs; the other stays attached.
+    [[nodiscard]] bool listensForAnswer() const { return bool(m_resultConnection); }
+    [[nodiscard]] bool listensForFailure() const { return bool(m_faultConnection); }
 
     // Subscribes to the service's answer and failure, then asks for the country tree with the
     // configured user and session. Runs once per object.
