@@ -53,17 +53,18 @@ LatestInfoLayout ScreenLayouts::latestInfo(shell::LayoutSet set)
 
 ExtraInfoLayout ScreenLayouts::extraInfo(shell::LayoutSet set)
 {
+    // All three sizes are in the content's own units, drawn at itemScaler.
     switch (set) {
     case shell::LayoutSet::Dpi320:
-        return {1.0, 56, 30, 28};
+        return {1.0, 56, 22, 28};
     case shell::LayoutSet::Dpi240:
-        return {1.0, 42, 24, 22};
+        return {1.0, 42, 18, 22};
     case shell::LayoutSet::Tablet:
-        return {1.0, 64, 32, 28};
+        return {1.0, 64, 24, 30};
     case shell::LayoutSet::Phone:
         break;
     }
-    return {0.5, 28, 15, 28};
+    return {0.5, 56, 22, 28};
 }
 
 } // namespace views

@@ -35,7 +35,7 @@ struct ExtraInfoLayout {
     double itemScaler;
     int headingSize;
     int captionSize;
-    int textSize; // in the content's own, unscaled units
+    int textSize; // all three in the content's own, unscaled units
 };
 
 // The per-profile tables of the browsing screens, in one place so a test can read them row by row.

@@ -1,0 +1,80 @@
+import QtQuick
+
+// A screen's full-screen art piece as its backdrop, fitted to the screen's width. The title
+// board at the top and the lakeside strip at the foot keep their proportions; only the calm
+// paper panel between them stretches to the screen's height, so no screen shape crops the
+// board, the panel or the foot. Screens place their controls through px()/py(), which map
+// design units of the drawing to the backdrop's own.
+Item {
+    id: backdrop
+    property url source
+    property real designWidth: 640
+    property real designHeight: 960
+    // Rows of the drawing kept unstretched: above headBottom and below footTop.
+    property real headBottom: 152
+    property real footTop: 840
+
+    readonly property real artScale: width / designWidth
+    readonly property real headHeight: headBottom * artScale
+    readonly property real footHeight: (designHeight - footTop) * artScale
+    readonly property real middleHeight: Math.max(0, height - headHeight - footHeight)
+    readonly property real middleScale: middleHeight / (footTop - headBottom)
+    readonly property int status: head.status
+
+    function px(designX) { return designX * artScale }
+    function py(designY) {
+        if (designY <= headBottom)
+            return designY * artScale
+        if (designY >= footTop)
+            return height - (designHeight - designY) * artScale
+        return headHeight + (designY - headBottom) * middleScale
+    }
+
+    // The art's content panel (x 16 to 624, y 134 to 834).
+    readonly property real panelLeft: px(16)
+    readonly property real panelRight: px(624)
+    readonly property real panelTop: py(134)
+    readonly property real panelBottom: py(834)
+
+    Item {
+        width: parent.width
+        height: backdrop.headHeight
+        clip: true
+        Image {
+            id: head
+            width: backdrop.width
+            height: backdrop.designHeight * backdrop.artScale
+            source: backdrop.source
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            smooth: true
+        }
+    }
+    Item {
+        y: backdrop.headHeight
+        width: parent.width
+        height: backdrop.middleHeight
+        clip: true
+        Image {
+            y: -backdrop.headBottom * backdrop.middleScale
+            width: backdrop.width
+            height: backdrop.designHeight * backdrop.middleScale
+            source: backdrop.source
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            smooth: true
+        }
+    }
+    Item {
+        y: backdrop.height - backdrop.footHeight
+        width: parent.width
+        height: backdrop.footHeight
+        clip: true
+        Image {
+            y: -backdrop.footTop * backdrop.artScale
+            width: backdrop.width
+            height: backdrop.designHeight * backdrop.artScale
+            source: backdrop.source
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            smooth: true
+        }
+    }
+}

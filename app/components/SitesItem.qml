@@ -1,0 +1,80 @@
+import QtQuick
+import Tarvelo
+
+// One row of the Sites list: the site's name, and at the right end the latest-information
+// button picture (20 units from the edge, centred vertically). The picture has no action of
+// its own: a tap anywhere on the row chooses the site. Laid out in the row's own units.
+Item {
+    id: item
+    objectName: "SitesItem"
+
+    property string site: ""
+    property int textSize: 30
+    property bool pressed: false
+    readonly property alias infoTxt: infoTxt
+    readonly property alias latestInfoBtnRaster: latestInfoBtnRaster
+
+    implicitWidth: 600
+    // At least the height of one row of the artwork; more when a long name wraps.
+    implicitHeight: Math.max(78, ItemLayout.separatorY(infoTxt.y, infoTxt.height) + separator.height + 6)
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#e3ecd2"
+        opacity: item.pressed ? 0.9 : 0
+    }
+
+    Image {
+        id: latestInfoBtnRaster
+        objectName: "latestInfoBtnRaster"
+        width: 142.753
+        height: 46.7275
+        x: ItemLayout.buttonX(item.width, width)
+        y: ItemLayout.centredY(item.height, height)
+        source: "../assets/latestInfoBtnRaster.svg"
+        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        smooth: true
+
+        // The button's caption; its translucent body is drawn to carry it.
+        Text {
+            x: 11.3
+            width: 90
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("LATEST INFO")
+            font.family: Style.myriadPro
+            font.pixelSize: 14
+            font.bold: true
+            font.letterSpacing: 0.3
+            color: "#1f4a26"
+        }
+    }
+
+    Text {
+        id: infoTxt
+        objectName: "infoTxt"
+        x: 20
+        y: Math.max(8, (78 - height) / 2)
+        width: ItemLayout.labelWidth(x, latestInfoBtnRaster.x)
+        text: item.site
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        font.family: Style.myriadPro
+        font.pixelSize: item.textSize
+        color: Style.textColor
+    }
+
+    // 10 units below the name, 20 units shorter than the row.
+    Rectangle {
+        id: separator
+        objectName: "separator"
+        x: (item.width - width) / 2
+        y: ItemLayout.separatorY(infoTxt.y, infoTxt.height)
+        width: ItemLayout.separatorWidth(item.width)
+        height: 1.5
+        color: Style.separatorColor
+        opacity: 0.35
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvelo
+
+// Root screen of the Countries tab: the countries of the stored tree, filled 50 ms after the
+// screen becomes active. Choosing one remembers its position and opens its Sites screen.
+Item {
+    id: countries
+    objectName: "Countries"
+
+    readonly property string title: qsTr("Countries")
+    // No action bar of its own: the title sits on the art's title board.
+    property Item navigationContent: null
+    readonly property alias controller: controller
+    readonly property alias list: list
+
+    function screenActivated() {
+        // As on a newly made screen: nothing chosen, the list empty until the timer fires.
+        list.currentIndex = -1
+        controller.screenActivated()
+    }
+    StackView.onActivated: screenActivated()
+
+    // Used by the offscreen tour.
+    function tourChoose(row) { controller.chooseCountry(row) }
+
+    CountriesController {
+        id: controller
+        appDPI: App.appDPI
+        device: App.device
+        onCountryChosen: (record) => countries.StackView.view.push(Qt.resolvedUrl("Sites.qml"), { record: record })
+    }
+
+    ArtBackdrop {
+        id: art
+        objectName: "Tarvelo_Countries"
+        anchors.fill: parent
+        source: "../assets/Tarvelo_Countries.svg"
+    }
+
+    Text {
+        id: titleText
+        objectName: "titleText"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: art.py(56) - height / 2
+        text: countries.title
+        font.family: Style.lottaScript
+        font.pixelSize: controller.titleSize
+        color: Style.lightTextColor
+        style: Text.Raised
+        styleColor: Qt.rgba(0, 0, 0, 0.45)
+    }
+
+    ListView {
+        id: list
+        objectName: "countriesList"
+        x: art.panelLeft + 8 * art.artScale
+        y: art.panelTop + 14 * art.artScale
+        width: art.panelRight - art.panelLeft - 16 * art.artScale
+        height: art.panelBottom - y - 14 * art.artScale
+        clip: true
+        currentIndex: -1
+        spacing: 0
+        boundsBehavior: Flickable.StopAtBounds
+        model: controller.model
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        delegate: Item {
+            id: row
+            required property int index
+            required property string title
+            width: list.width
+            height: countryItem.height * controller.itemScaler
+
+            CountriesItem {
+                id: countryItem
+                width: row.width / controller.itemScaler
+                title: row.title
+                textSize: controller.rowTextSize
+                pressed: tap.pressed
+                scale: controller.itemScaler
+                transformOrigin: Item.TopLeft
+            }
+            MouseArea {
+                id: tap
+                anchors.fill: parent
+                onClicked: {
+                    list.currentIndex = row.index
+                    controller.chooseCountry(row.index)
+                }
+            }
+        }
+    }
+
+    // With nothing stored there is nothing to choose; say why rather than show a blank panel.
+    Text {
+        objectName: "emptyNote"
+        visible: list.count === 0 && !controller.fillPending
+        anchors.centerIn: list
+        width: list.width * 0.8
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: qsTr("No countries to show yet.")
+        font.family: Style.myriadPro
+        font.pixelSize: 30 * controller.itemScaler
+        color: Style.separatorColor
+    }
+}

@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvelo
+
+// The latest sighting comments of one site, read from the stored tree each time the screen
+// becomes active. From here: add a sighting, the site's details (only for a site with a
+// location), or back.
+Item {
+    id: latestInfo
+    objectName: "LatestInfo"
+
+    // The Sites record this screen was opened with.
+    property var record
+    property Item navigationContent: BackButton {
+        objectName: "backButton"
+        height: Math.max(28, 44 * art.artScale)
+        font.pixelSize: Math.max(13, 22 * art.artScale)
+        onClicked: latestInfo.StackView.view.pop()
+    }
+    readonly property alias controller: controller
+    readonly property alias list: list
+    readonly property alias extraInfoBtn: extraInfoBtn
+    readonly property alias addInfoButton: addInfoButton
+
+    function screenActivated() { controller.screenActivated() }
+    StackView.onActivated: screenActivated()
+
+    function openDetails() {
+        StackView.view.push(Qt.resolvedUrl("ExtraInfo.qml"), { record: latestInfo.record })
+    }
+    function openAddInfo() {
+        // The Add information screen arrives with its own work; until then the tag leads nowhere.
+        const form = Qt.createComponent("AddInfo.qml")
+        if (form.status === Component.Ready)
+            StackView.view.push(form, { record: latestInfo.record })
+    }
+    // Used by the offscreen tour.
+    function tourOpenDetails() { openDetails() }
+
+    LatestInfoController {
+        id: controller
+        record: latestInfo.record
+        appDPI: App.appDPI
+        device: App.device
+    }
+
+    ArtBackdrop {
+        id: art
+        objectName: "Tarvelo_Latest_info"
+        anchors.fill: parent
+        source: "../assets/Tarvelo_Latest_info.svg"
+    }
+
+    NavigationSlot {
+        objectName: "navigationSlot"
+        x: art.px(24)
+        y: art.py(56) - height / 2
+        content: latestInfo.navigationContent
+    }
+    // Over the "Add info" tag of the artwork.
+    BoardButton {
+        id: addInfoButton
+        objectName: "addInfoButton"
+        label: qsTr("Add info")
+        x: art.px(479.74)
+        y: art.py(28)
+        width: 134.26 * art.artScale
+        height: 56 * art.artScale
+        onClicked: latestInfo.openAddInfo()
+    }
+
+    Item {
+        id: content
+        x: art.panelLeft + 20 * art.artScale
+        y: art.panelTop + 12 * art.artScale
+        width: art.panelRight - art.panelLeft - 40 * art.artScale
+        height: art.panelBottom - y - 12 * art.artScale
+
+        Image {
+            id: extraInfoBtn
+            objectName: "extraInfoBtn"
+            visible: controller.extraInfoVisible
+            x: parent.width - width
+            y: 4
+            width: 173 * controller.btnScale
+            height: 59.7119 * controller.btnScale
+            source: "../assets/extraInfoBtn.svg"
+            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            smooth: true
+            opacity: extraInfoTap.pressed ? 0.75 : 1
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Site details")
+            MouseArea {
+                id: extraInfoTap
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: latestInfo.openDetails()
+            }
+        }
+
+        Column {
+            id: header
+            width: parent.width - (extraInfoBtn.visible ? extraInfoBtn.width + 12 : 0)
+            spacing: 2
+            Text {
+                id: heading
+                objectName: "heading"
+                width: parent.width
+                text: controller.siteName
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.family: Style.lottaScript
+                font.pixelSize: controller.headingSize
+                color: "#6b4324"
+            }
+            Text {
+                objectName: "countryLine"
+                width: parent.width
+                text: controller.countryName
+                elide: Text.ElideRight
+                font.family: Style.myriadPro
+                font.pixelSize: controller.lineSize
+                font.capitalization: Font.AllUppercase
+                font.letterSpacing: 1
+                color: Style.separatorColor
+            }
+            Text {
+                objectName: "countLine"
+                width: parent.width
+                text: list.count === 0 ? qsTr("No sightings reported yet")
+                                       : list.count === 1 ? qsTr("1 recent sighting")
+                                                          : qsTr("%1 recent sightings").arg(list.count)
+                font.family: Style.myriadPro
+                font.pixelSize: controller.lineSize
+                font.bold: true
+                color: Style.accentColor
+            }
+            Text {
+                objectName: "hintLine"
+                width: parent.width
+                text: qsTr("Seen something here? Tap Add info.")
+                wrapMode: Text.Wrap
+                font.family: Style.myriadPro
+                font.pixelSize: controller.lineSize
+                font.italic: true
+                color: Style.textColor
+            }
+        }
+
+        Rectangle {
+            id: rule
+            y: Math.max(header.height, extraInfoBtn.visible ? extraInfoBtn.y + extraInfoBtn.height : 0) + 8
+            width: parent.width
+            height: 1.5
+            color: Style.separatorColor
+            opacity: 0.4
+        }
+
+        ListView {
+            id: list
+            objectName: "commentsList"
+            y: rule.y + 6
+            width: parent.width
+            height: parent.height - y
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: controller.model
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            delegate: Item {
+                id: row
+                required property string author
+                required property string date
+                required property string comment
+                width: list.width
+                height: commentItem.height * controller.itemScaler
+
+                LatestInfoItem {
+                    id: commentItem
+                    // The preferred width, unless the panel is narrower at this scale.
+                    width: Math.min(implicitWidth, row.width / controller.itemScaler)
+                    x: (row.width - width * controller.itemScaler) / 2
+                    author: row.author
+                    date: row.date
+                    comment: row.comment
+                    textSize: controller.rowTextSize
+                    scale: controller.itemScaler
+                    transformOrigin: Item.TopLeft
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvelo
+
+// A country's map picture from the installed maps folder, zoomed with a pinch (or the mouse
+// wheel) and moved with a drag. The gestures are on while the picture is shown and the screen
+// is active; a country without a usable map shows a notice instead.
+Item {
+    id: maps
+    objectName: "Maps"
+
+    // The Countries record this screen was opened with.
+    property var record
+    property Item navigationContent: BackButton {
+        objectName: "backButton"
+        height: Math.max(28, 44 * maps.boardScale)
+        font.pixelSize: Math.max(13, 22 * maps.boardScale)
+        onClicked: maps.StackView.view.pop()
+    }
+    readonly property alias controller: controller
+    readonly property alias mapImage: mapImage
+    readonly property alias errorTxt: errorTxt
+    readonly property alias mapArea: mapArea
+    readonly property alias pinchHandler: pinch
+    readonly property alias dragHandler: drag
+    // The same board scale as the screens drawn over the art pieces.
+    readonly property real boardScale: width / 640
+
+    function screenActivated() { controller.screenActivated() }
+    function screenDeactivated() { controller.screenDeactivated() }
+    StackView.onActivated: screenActivated()
+    StackView.onDeactivated: screenDeactivated()
+
+    MapsController {
+        id: controller
+        record: maps.record
+        screenWidth: mapArea.width
+        screenHeight: mapArea.height
+        onGestureInputWanted: App.inputMode = "gesture"
+    }
+
+    // The title board: wooden planks like the other screens'.
+    Item {
+        id: board
+        width: parent.width
+        height: 112 * maps.boardScale
+        clip: true
+        Image {
+            anchors.fill: parent
+            source: "../assets/woodBackground.jpg"
+            fillMode: Image.PreserveAspectCrop
+            verticalAlignment: Image.AlignTop
+            smooth: true
+        }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 3
+            color: "#4a2e17"
+            opacity: 0.6
+        }
+        NavigationSlot {
+            objectName: "navigationSlot"
+            x: 24 * maps.boardScale
+            y: (board.height - height) / 2
+            content: maps.navigationContent
+        }
+    }
+
+    // The screen's map area (W x H of the zoom rule). The gestures act anywhere in it, so a
+    // picture moved off the screen can always be brought back.
+    Rectangle {
+        id: mapArea
+        objectName: "mapArea"
+        y: board.height
+        width: parent.width
+        height: parent.height - board.height
+        color: "#b4d8e8"
+        clip: true
+
+        Image {
+            id: mapImage
+            objectName: "MapImage"
+            visible: controller.imageVisible
+            x: controller.imageX
+            y: controller.imageY
+            width: controller.imageWidth
+            height: controller.imageHeight
+            transform: Scale {
+                xScale: controller.imageScaleX
+                yScale: controller.imageScaleY
+            }
+            source: controller.mapURL
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            smooth: true
+            mipmap: true
+            onStatusChanged: {
+                if (status === Image.Ready)
+                    controller.pictureLoaded()
+                else if (status === Image.Error)
+                    controller.pictureFailed()
+            }
+        }
+
+        BusyIndicator {
+            objectName: "mapBusy"
+            anchors.centerIn: parent
+            running: controller.loading
+            visible: running
+        }
+
+        Text {
+            id: errorTxt
+            objectName: "ErrorTxt"
+            visible: controller.noticeVisible
+            anchors.centerIn: parent
+            width: parent.width * 0.8
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: controller.noticeText
+            font.family: Style.myriadPro
+            font.pixelSize: Math.max(15, 30 * maps.boardScale)
+            color: "#1f3f52"
+        }
+
+        PinchHandler {
+            id: pinch
+            objectName: "pinchHandler"
+            target: null
+            enabled: controller.gesturesAttached
+            property real lastScale: 1
+            onActiveChanged: lastScale = 1
+            onUpdated: {
+                if (!active || lastScale === 0)
+                    return
+                const factor = activeScale / lastScale
+                lastScale = activeScale
+                controller.zoom(factor, factor)
+            }
+        }
+        DragHandler {
+            id: drag
+            objectName: "dragHandler"
+            target: null
+            enabled: controller.gesturesAttached
+            maximumPointCount: 1
+            property vector2d last: Qt.vector2d(0, 0)
+            onActiveChanged: last = Qt.vector2d(0, 0)
+            onTranslationChanged: {
+                if (!active)
+                    return
+                controller.pan(translation.x - last.x, translation.y - last.y)
+                last = translation
+            }
+        }
+        WheelHandler {
+            objectName: "wheelHandler"
+            target: null
+            enabled: controller.gesturesAttached
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                const factor = Math.pow(2, event.angleDelta.y / 720)
+                controller.zoom(factor, factor)
+            }
+        }
+    }
+}
