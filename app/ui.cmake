@@ -56,6 +56,15 @@ target_include_directories(tarvelo-ui PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}/components ${CMAKE_CURRENT_SOURCE_DIR}/skins)
 target_link_libraries(tarvelo-ui PUBLIC tarvelo-core Qt6::Gui Qt6::Quick Qt6::QuickControls2 Qt6::Svg)
 
+# Qt 6.4 looks for modules in qrc:/qt-project.org/imports but not in qrc:/, so a copy of the
+# module's qmldir there (its "prefer :/Tarvelo/" line points back at the files) lets any
+# engine resolve `import Tarvelo`, QML types included, without extra import paths.
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/qmldir PROPERTIES QT_RESOURCE_ALIAS qmldir GENERATED TRUE)
+qt_add_resources(tarvelo-ui tarvelo_import_alias
+  PREFIX /qt-project.org/imports/Tarvelo
+  BASE ${CMAKE_CURRENT_BINARY_DIR}
+  FILES ${CMAKE_CURRENT_BINARY_DIR}/qmldir)
+
 # One source that imports the static plugin, for the app and for every UI test.
 set(TARVELO_UI_IMPORT ${CMAKE_CURRENT_BINARY_DIR}/generated/TarveloQmlImport.cpp)
 file(WRITE ${TARVELO_UI_IMPORT}.in
