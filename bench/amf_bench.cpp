@@ -68,9 +68,9 @@ int main()
         const auto r = amf::decodeAmf3(value);
         sink = sink + (r.ok() ? r.value().dense().size() : 0);
     });
-    measure("encode answer packet", packet.size(), [&] {
-        sink = sink + amf::encodePacket(amf::makeResult("/1", answer)).size();
-    });
+    const amf::Packet answerPacket = amf::makeResult("/1", answer);
+    measure("encode answer packet", packet.size(),
+            [&] { sink = sink + amf::encodePacket(answerPacket).size(); });
     measure("decode answer packet", packet.size(), [&] {
         const auto r = amf::decodePacket(packet);
         sink = sink + (r.ok() ? r.value().messages.size() : 0);

@@ -614,6 +614,8 @@ bool Decoder::readAmf3Object(Value &out, Slot slot)
     out = Value::object(std::string(amf3Traits_[traitsIndex].className));
     if (!countText(amf3Traits_[traitsIndex].className.size()))
         return false;
+    // Objects sharing traits usually have the same members; size for what the last one had.
+    out.members().reserve(amf3Traits_[traitsIndex].memberHint);
     // Nested objects may add traits, so the entry is looked up again on every use.
     const std::size_t sealedCount = amf3Traits_[traitsIndex].sealed.size();
     for (std::size_t i = 0; i < sealedCount; ++i) {
@@ -641,6 +643,7 @@ bool Decoder::readAmf3Object(Value &out, Slot slot)
                 return false;
         }
     }
+    amf3Traits_[traitsIndex].memberHint = std::min(out.members().size(), kMaxReserve);
     leave();
     finishEntry(amf3Objects_, entry, nodesBefore, textBefore);
     return true;

@@ -46,6 +46,7 @@ private:
         std::string_view className;
         bool dynamic = false;
         std::vector<std::string_view> sealed;
+        std::size_t memberHint = 0; // members of the last object with these traits, for reserve
     };
     // Position of a value about to be decoded: its parent's path link and its step there.
     struct Slot

@@ -84,13 +84,11 @@ void Encoder::amf3String(std::string_view s)
         u8(0x01); // never by reference, never in the table
         return;
     }
-    if (auto it = strings_.find(s); it != strings_.end()) {
-        u29(it->second << 1);
+    if (const std::uint32_t index = strings_.findOrAdd(s); index != StringIndex::npos) {
+        u29(index << 1);
         return;
     }
-    const auto index = static_cast<std::uint32_t>(strings_.size());
     amf3Inline(s);
-    strings_.emplace(s, index);
 }
 
 void Encoder::writeAmf3(const Value &v)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StringIndex.h"
 #include "amf/Packet.h"
 #include "amf/Value.h"
 
@@ -15,6 +16,8 @@ namespace amf::detail {
 class Encoder
 {
 public:
+    Encoder() { out_.reserve(1024); }
+
     // False when something could not be represented (a text or byte array over 256 MiB, a
     // name over 64 KiB in AMF0); the output is then not to be used.
     [[nodiscard]] bool ok() const { return ok_; }
@@ -45,7 +48,7 @@ private:
 
     std::vector<std::uint8_t> out_;
     bool ok_ = true;
-    std::unordered_map<std::string_view, std::uint32_t> strings_;
+    StringIndex strings_;
     std::unordered_map<std::string_view, std::uint32_t> traitsByClass_; // dynamic, no sealed names
     std::uint32_t traitsCount_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace amf::detail {
@@ -11,6 +12,16 @@ namespace amf::detail {
     const auto *p = reinterpret_cast<const std::uint8_t *>(s.data());
     const auto *end = p + s.size();
     while (p < end) {
+        // Most text is ASCII: skip it eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, sizeof chunk);
+            if (chunk & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const std::uint8_t c = *p;
         if (c < 0x80) {
             ++p;

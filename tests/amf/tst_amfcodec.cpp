@@ -378,6 +378,15 @@ private slots:
         QTest::newRow("nested mixed")
             << obj({{"list", arr({Value::date(0), Value::byteArray({}), Value::xml("<x/>")})},
                     {"inner", obj({{"deep", arr({arr({arr({Value::boolean(true)})})})}})}});
+        QTest::newRow("many distinct and repeated strings")
+            << [] {
+                   // Enough entries to make the writer's string table grow several times.
+                   Value a = Value::array();
+                   for (int i = 0; i < 3000; ++i)
+                       a.append(obj({{("k" + std::to_string(i % 700)).c_str(),
+                                      Value::string("v" + std::to_string(i % 1100))}}));
+                   return a;
+               }();
         QTest::newRow("member with an empty name")
             << [] {
                    Value o = Value::object("Odd");
