@@ -365,7 +365,7 @@ private slots:
         QTest::addColumn<Value>("value");
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("special doubles")
+        QTest::newRow("NaN, infinities and extremes")
             << arr({Value::number(nan), Value::number(inf), Value::number(-inf), Value::number(-0.0),
                     Value::number(1e300), Value::integer(-268435456), Value::integer(268435455)});
         QTest::newRow("non-ASCII text") << arr({str("Águila real"), str("鳥"), str("🦉")});
