@@ -24,7 +24,7 @@ struct FieldDescriptor {
     const char *elementTypeName; // list fields only: "String" or "valueObjects.Sites" ...
     bool (*isAbsent)(const R &);
     QVariant (*get)(const R &);
-    QString (*set)(R &, const QVariant &); // an empty text when accepted, else the error message
+    QString (*set)(R &, const QVariant &, const char *name); // empty when accepted, else the error
 };
 
 inline constexpr const char *ListTypeName = "ArrayCollection";
@@ -139,7 +139,7 @@ public:
         const auto *f = find(name);
         if (!f)
             return name + QStringLiteral(" is not a modifiable property of entity ") + entityName();
-        return f->set(m_record, value);
+        return f->set(m_record, value, f->name);
     }
 
     [[nodiscard]] bool isValid()
@@ -229,5 +229,74 @@ private:
     std::optional<bool> m_recordValid;
     Listeners<const QString &, bool> m_validityListeners;
 };
+
+// Base of every record type: the metadata companion (made when first asked for) and the
+// assignment step shared by all setters, which tells the companion of each change.
+template <class Self, class Meta>
+class Record : public RecordBase
+{
+public:
+    [[nodiscard]] Meta &metadata()
+    {
+        if (!m_metadata)
+            m_metadata = std::make_unique<Meta>(static_cast<Self &>(*this));
+        return *m_metadata;
+    }
+    [[nodiscard]] bool isValid() { return metadata().isValid(); }
+    [[nodiscard]] QStringList validationFailureMessages() { return metadata().validationFailureMessages(); }
+
+protected:
+    Record() = default;
+    ~Record() = default;
+
+    template <class V, class ToVariant>
+    void update(V &slot, V &&value, const char *name, std::size_t fieldIndex, ToVariant toVariant)
+    {
+        if (assign(slot, std::move(value), name, toVariant) && m_metadata)
+            m_metadata->fieldAssigned(fieldIndex);
+    }
+    void updateText(Text &slot, Text &&value, const char *name, std::size_t fieldIndex)
+    {
+        update(slot, std::move(value), name, fieldIndex, [](const Text &t) { return t.toVariant(); });
+    }
+    template <class ListPtr>
+    void updateList(ListPtr &slot, ListPtr &&value, const char *name, std::size_t fieldIndex)
+    {
+        update(slot, std::move(value), name, fieldIndex,
+               [](const ListPtr &p) { return p ? QVariant::fromValue(p) : QVariant(); });
+    }
+
+private:
+    std::unique_ptr<Meta> m_metadata;
+};
+
+// Field table entries built from a record's getter and setter.
+template <class R, const Text &(R::*Get)() const, void (R::*Set)(Text)>
+constexpr FieldDescriptor<R> textField(const char *name)
+{
+    return {name, FieldKind::Text, nullptr,
+            [](const R &r) { return (r.*Get)().isAbsent(); },
+            [](const R &r) { return (r.*Get)().toVariant(); },
+            [](R &r, const QVariant &v, const char *) {
+                (r.*Set)(v.isNull() ? Text() : Text(v.toString()));
+                return QString();
+            }};
+}
+
+template <class R, class E, const std::shared_ptr<ObservableList<E>> &(R::*Get)() const,
+          void (R::*Set)(std::shared_ptr<ObservableList<E>>)>
+FieldDescriptor<R> listField(const char *name, const char *elementTypeName)
+{
+    return {name, std::is_same_v<E, Text> ? FieldKind::TextList : FieldKind::RecordList, elementTypeName,
+            [](const R &r) { return !(r.*Get)(); },
+            [](const R &r) { return (r.*Get)() ? QVariant::fromValue((r.*Get)()) : QVariant(); },
+            [](R &r, const QVariant &v, const char *fieldName) {
+                std::shared_ptr<ObservableList<E>> list;
+                QString error = listFromVariant<E>(v, fieldName, list);
+                if (error.isEmpty())
+                    (r.*Set)(std::move(list));
+                return error;
+            }};
+}
 
 } // namespace valueObjects

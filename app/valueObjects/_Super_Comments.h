@@ -1,10 +1,9 @@
 #pragma once
 
 #include "EntityMetadata.h"
-#include "RecordBase.h"
 #include "RecordTypes.h"
 
-#include <memory>
+#include <span>
 #include <vector>
 
 namespace valueObjects {
@@ -12,7 +11,7 @@ namespace valueObjects {
 class _CommentsEntityMetadata;
 
 // Fields and behaviour of the Comments record; Comments derives from it and adds nothing.
-class _Super_Comments : public RecordBase
+class _Super_Comments : public Record<_Super_Comments, _CommentsEntityMetadata>
 {
 public:
     static constexpr const char *EntityName = "Comments";
@@ -21,30 +20,23 @@ public:
     ~_Super_Comments();
 
     [[nodiscard]] const Text &sessionStatus() const { return m_sessionStatus; }
-    void setSessionStatus(Text value);
+    void setSessionStatus(Text value) { updateText(m_sessionStatus, std::move(value), "sessionStatus", 0); }
     [[nodiscard]] const Text &site() const { return m_site; }
-    void setSite(Text value);
+    void setSite(Text value) { updateText(m_site, std::move(value), "site", 1); }
     [[nodiscard]] const Text &author() const { return m_author; }
-    void setAuthor(Text value);
+    void setAuthor(Text value) { updateText(m_author, std::move(value), "author", 2); }
     [[nodiscard]] const Text &index() const { return m_index; }
-    void setIndex(Text value);
+    void setIndex(Text value) { updateText(m_index, std::move(value), "index", 3); }
     [[nodiscard]] const Text &_explicitType() const { return m_explicitType; }
-    void set_explicitType(Text value);
+    void set_explicitType(Text value) { updateText(m_explicitType, std::move(value), "_explicitType", 4); }
     [[nodiscard]] const Text &comment() const { return m_comment; }
-    void setComment(Text value);
+    void setComment(Text value) { updateText(m_comment, std::move(value), "comment", 5); }
     [[nodiscard]] const Text &date() const { return m_date; }
-    void setDate(Text value);
-
-    // The metadata companion, made when first asked for.
-    [[nodiscard]] _CommentsEntityMetadata &metadata();
-    [[nodiscard]] bool isValid();
-    [[nodiscard]] QStringList validationFailureMessages();
+    void setDate(Text value) { updateText(m_date, std::move(value), "date", 6); }
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Comments>> fieldTable();
 
 private:
-    void fieldAssigned(std::size_t index);
-
     Text m_sessionStatus;
     Text m_site;
     Text m_author;
@@ -52,7 +44,6 @@ private:
     Text m_explicitType;
     Text m_comment;
     Text m_date;
-    std::unique_ptr<_CommentsEntityMetadata> m_metadata;
 };
 
 // Describes the fields of Comments records and works out their validity on demand.

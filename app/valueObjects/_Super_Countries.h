@@ -1,10 +1,9 @@
 #pragma once
 
 #include "EntityMetadata.h"
-#include "RecordBase.h"
 #include "RecordTypes.h"
 
-#include <memory>
+#include <span>
 #include <vector>
 
 namespace valueObjects {
@@ -12,7 +11,7 @@ namespace valueObjects {
 class _CountriesEntityMetadata;
 
 // Fields and behaviour of the Countries record; Countries derives from it and adds nothing.
-class _Super_Countries : public RecordBase
+class _Super_Countries : public Record<_Super_Countries, _CountriesEntityMetadata>
 {
 public:
     static constexpr const char *EntityName = "Countries";
@@ -21,34 +20,31 @@ public:
     ~_Super_Countries();
 
     [[nodiscard]] const Text &site() const { return m_site; }
-    void setSite(Text value);
+    void setSite(Text value) { updateText(m_site, std::move(value), "site", 0); }
     [[nodiscard]] const TextListPtr &comments() const { return m_comments; }
-    void setComments(TextListPtr list);
-    void setComments(std::vector<Text> items);
+    // The list itself is held, not a copy; null makes the field absent.
+    void setComments(TextListPtr list) { updateList(m_comments, std::move(list), "comments", 1); }
+    // A plain array is wrapped into a new list over its elements.
+    void setComments(std::vector<Text> items) { setComments(TextList::create(std::move(items))); }
     [[nodiscard]] const Text &sessionStatus() const { return m_sessionStatus; }
-    void setSessionStatus(Text value);
+    void setSessionStatus(Text value) { updateText(m_sessionStatus, std::move(value), "sessionStatus", 2); }
     [[nodiscard]] const SitesListPtr &sites() const { return m_sites; }
-    void setSites(SitesListPtr list);
-    void setSites(std::vector<SitesPtr> items);
+    // The list itself is held, not a copy; null makes the field absent.
+    void setSites(SitesListPtr list) { updateList(m_sites, std::move(list), "sites", 3); }
+    // A plain array is wrapped into a new list over its elements.
+    void setSites(std::vector<SitesPtr> items) { setSites(SitesList::create(std::move(items))); }
     [[nodiscard]] const Text &index() const { return m_index; }
-    void setIndex(Text value);
+    void setIndex(Text value) { updateText(m_index, std::move(value), "index", 4); }
     [[nodiscard]] const Text &mapURL() const { return m_mapURL; }
-    void setMapURL(Text value);
+    void setMapURL(Text value) { updateText(m_mapURL, std::move(value), "mapURL", 5); }
     [[nodiscard]] const Text &_explicitType() const { return m_explicitType; }
-    void set_explicitType(Text value);
+    void set_explicitType(Text value) { updateText(m_explicitType, std::move(value), "_explicitType", 6); }
     [[nodiscard]] const Text &country() const { return m_country; }
-    void setCountry(Text value);
-
-    // The metadata companion, made when first asked for.
-    [[nodiscard]] _CountriesEntityMetadata &metadata();
-    [[nodiscard]] bool isValid();
-    [[nodiscard]] QStringList validationFailureMessages();
+    void setCountry(Text value) { updateText(m_country, std::move(value), "country", 7); }
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Countries>> fieldTable();
 
 private:
-    void fieldAssigned(std::size_t index);
-
     Text m_site;
     TextListPtr m_comments;
     Text m_sessionStatus;
@@ -57,7 +53,6 @@ private:
     Text m_mapURL;
     Text m_explicitType;
     Text m_country;
-    std::unique_ptr<_CountriesEntityMetadata> m_metadata;
 };
 
 // Describes the fields of Countries records and works out their validity on demand.

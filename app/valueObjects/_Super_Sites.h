@@ -1,10 +1,9 @@
 #pragma once
 
 #include "EntityMetadata.h"
-#include "RecordBase.h"
 #include "RecordTypes.h"
 
-#include <memory>
+#include <span>
 #include <vector>
 
 namespace valueObjects {
@@ -12,7 +11,7 @@ namespace valueObjects {
 class _SitesEntityMetadata;
 
 // Fields and behaviour of the Sites record; Sites derives from it and adds nothing.
-class _Super_Sites : public RecordBase
+class _Super_Sites : public Record<_Super_Sites, _SitesEntityMetadata>
 {
 public:
     static constexpr const char *EntityName = "Sites";
@@ -21,42 +20,37 @@ public:
     ~_Super_Sites();
 
     [[nodiscard]] const Text &sessionStatus() const { return m_sessionStatus; }
-    void setSessionStatus(Text value);
+    void setSessionStatus(Text value) { updateText(m_sessionStatus, std::move(value), "sessionStatus", 0); }
     [[nodiscard]] const Text &site() const { return m_site; }
-    void setSite(Text value);
+    void setSite(Text value) { updateText(m_site, std::move(value), "site", 1); }
     [[nodiscard]] const Text &index() const { return m_index; }
-    void setIndex(Text value);
+    void setIndex(Text value) { updateText(m_index, std::move(value), "index", 2); }
     [[nodiscard]] const Text &location() const { return m_location; }
-    void setLocation(Text value);
+    void setLocation(Text value) { updateText(m_location, std::move(value), "location", 3); }
     [[nodiscard]] const Text &description() const { return m_description; }
-    void setDescription(Text value);
+    void setDescription(Text value) { updateText(m_description, std::move(value), "description", 4); }
     [[nodiscard]] const Text &mapURL() const { return m_mapURL; }
-    void setMapURL(Text value);
+    void setMapURL(Text value) { updateText(m_mapURL, std::move(value), "mapURL", 5); }
     [[nodiscard]] const Text &_explicitType() const { return m_explicitType; }
-    void set_explicitType(Text value);
-    // Any decoded JSON value, kept as its JSON text; null when absent.
+    void set_explicitType(Text value) { updateText(m_explicitType, std::move(value), "_explicitType", 6); }
+    // Any decoded JSON value, kept as its compact JSON text; null when absent.
     [[nodiscard]] QVariant date() const;
     [[nodiscard]] const Text &dateJson() const { return m_dateJson; }
     void setDate(const QVariant &value);
     void setDateJson(Text json);
     [[nodiscard]] const CommentsListPtr &comments() const { return m_comments; }
-    void setComments(CommentsListPtr list);
-    void setComments(std::vector<CommentsPtr> items);
+    // The list itself is held, not a copy; null makes the field absent.
+    void setComments(CommentsListPtr list) { updateList(m_comments, std::move(list), "comments", 8); }
+    // A plain array is wrapped into a new list over its elements.
+    void setComments(std::vector<CommentsPtr> items) { setComments(CommentsList::create(std::move(items))); }
     [[nodiscard]] const Text &country() const { return m_country; }
-    void setCountry(Text value);
+    void setCountry(Text value) { updateText(m_country, std::move(value), "country", 9); }
     [[nodiscard]] const Text &observations() const { return m_observations; }
-    void setObservations(Text value);
-
-    // The metadata companion, made when first asked for.
-    [[nodiscard]] _SitesEntityMetadata &metadata();
-    [[nodiscard]] bool isValid();
-    [[nodiscard]] QStringList validationFailureMessages();
+    void setObservations(Text value) { updateText(m_observations, std::move(value), "observations", 10); }
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Sites>> fieldTable();
 
 private:
-    void fieldAssigned(std::size_t index);
-
     Text m_sessionStatus;
     Text m_site;
     Text m_index;
@@ -68,7 +62,6 @@ private:
     CommentsListPtr m_comments;
     Text m_country;
     Text m_observations;
-    std::unique_ptr<_SitesEntityMetadata> m_metadata;
 };
 
 // Describes the fields of Sites records and works out their validity on demand.
