@@ -19,8 +19,6 @@ Item {
     readonly property string hostState: !hostComponent || !hostComponent.enabled ? "disabled"
                                         : hostComponent.down ? "down"
                                         : hostComponent.hovered ? "over" : "up"
-    // The picture shown now, for tests and accessibility tools.
-    readonly property url shownPicture: normalImage.visible ? normalPicture : pressedPicture
 
     state: "disabled"
     onHostStateChanged: state = hostState

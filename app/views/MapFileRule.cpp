@@ -1,5 +1,7 @@
 #include "MapFileRule.h"
 
+#include <QFileInfo>
+
 namespace views {
 
 MapFileRule::Verdict MapFileRule::judge(const valueObjects::Text &mapURL)
@@ -27,6 +29,15 @@ QUrl MapFileRule::pictureUrl(const QUrl &mapsFolder, const valueObjects::Text &m
         folder += QLatin1Char('/');
     const QByteArray encoded = QUrl::toPercentEncoding(mapURL.toString());
     return QUrl(folder + QString::fromLatin1(encoded), QUrl::StrictMode);
+}
+
+bool MapFileRule::pictureExists(const QUrl &picture)
+{
+    if (picture.scheme() == QLatin1String("qrc"))
+        return QFileInfo(QLatin1Char(':') + picture.path()).isFile();
+    if (picture.isLocalFile())
+        return QFileInfo(picture.toLocalFile()).isFile();
+    return true;
 }
 
 } // namespace views

@@ -21,6 +21,9 @@ public:
     // The picture's address inside the folder, or an empty URL unless the verdict is Shown.
     // The name is percent-encoded, so nothing in it is read as a scheme, query or fragment.
     [[nodiscard]] static QUrl pictureUrl(const QUrl &mapsFolder, const valueObjects::Text &mapURL);
+    // Whether an installed picture (resource or local file) is there to load; addresses of
+    // other kinds are left to the image loader.
+    [[nodiscard]] static bool pictureExists(const QUrl &picture);
 };
 
 } // namespace views

@@ -74,6 +74,13 @@ void MapsController::screenActivated()
         break;
     }
     m_mapURL = MapFileRule::pictureUrl(m_mapsFolder, name);
+    if (!MapFileRule::pictureExists(m_mapURL)) {
+        // Not shipped with this build: say so instead of asking the loader for nothing.
+        m_mapURL.clear();
+        m_loadedURL.clear();
+        showNotice(tr("The map of this country could not be loaded."));
+        return;
+    }
     if (m_mapURL == m_loadedURL) {
         // MapImage still holds this picture from an earlier activation and will not load it
         // again: run the steps of a finished load now so the gestures come back.

@@ -262,6 +262,7 @@ void TestBrowsingControllers::mapsNotice_data()
     QTest::newRow("empty mapURL") << country("Spain", "", {}) << true;
     QTest::newRow("mapURL leaving the maps folder") << country("Spain", "../../config.png", {}) << true;
     QTest::newRow("absolute mapURL") << country("Spain", "/usr/share/pixmaps/x.png", {}) << true;
+    QTest::newRow("map not installed") << country("Atlantis", "atlantis.png", {}) << true;
     QTest::newRow("no record") << CountriesPtr() << true;
 }
 
@@ -344,8 +345,10 @@ void TestBrowsingControllers::mapsDeactivationDetaches()
 void TestBrowsingControllers::mapsFailedLoad()
 {
     views::MapsController c;
-    c.setRecord(QVariant::fromValue(country("Spain", "missing.png", {})));
+    // Installed but undecodable: the loader reports the failure.
+    c.setRecord(QVariant::fromValue(country("Spain", "spain.png", {})));
     c.screenActivated();
+    QVERIFY(c.loading());
     c.pictureFailed();
     QVERIFY(c.noticeVisible());
     QVERIFY(!c.imageVisible());
