@@ -5,15 +5,6 @@
 
 namespace valueObjects {
 
-namespace {
-// Texts longer than 4 GiB cannot come from a phone-sized answer; clamp rather than wrap.
-std::uint32_t clampedSize(std::size_t size)
-{
-    return size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                            : static_cast<std::uint32_t>(size);
-}
-} // namespace
-
 Text::Text(const QString &text)
 {
     if (text.isNull())
@@ -35,14 +26,6 @@ Text::Text(const Text &other)
         copyFrom(other.utf8());
 }
 
-Text::Text(Text &&other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_state(other.m_state)
-{
-    other.m_data = nullptr;
-    other.m_size = 0;
-    other.m_state = State::Absent;
-}
-
 Text &Text::operator=(const Text &other)
 {
     if (this != &other) {
@@ -50,31 +33,6 @@ Text &Text::operator=(const Text &other)
         *this = std::move(copy);
     }
     return *this;
-}
-
-Text &Text::operator=(Text &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_data = other.m_data;
-        m_size = other.m_size;
-        m_state = other.m_state;
-        other.m_data = nullptr;
-        other.m_size = 0;
-        other.m_state = State::Absent;
-    }
-    return *this;
-}
-
-Text::~Text() { release(); }
-
-Text Text::borrowed(std::string_view utf8)
-{
-    Text t;
-    t.m_data = utf8.data() ? utf8.data() : "";
-    t.m_size = clampedSize(utf8.size());
-    t.m_state = State::Borrowed;
-    return t;
 }
 
 Text Text::owned(std::string_view utf8)
@@ -96,15 +54,6 @@ QString Text::toString() const
 QVariant Text::toVariant() const
 {
     return isAbsent() ? QVariant() : QVariant(toString());
-}
-
-void Text::release()
-{
-    if (m_state == State::Owned)
-        delete[] m_data;
-    m_data = nullptr;
-    m_size = 0;
-    m_state = State::Absent;
 }
 
 void Text::copyFrom(std::string_view utf8)

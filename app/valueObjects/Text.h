@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace valueObjects {
@@ -18,13 +19,39 @@ public:
     Text(const QString &text); // a null QString is absent, any other (also "") is present
     Text(const char *utf8);
     Text(const Text &other);
-    Text(Text &&other) noexcept;
+    // Moves, destruction and borrowing are inline: the decoder makes about a million texts
+    // per country tree, and an out-of-line call for each of these steps showed in its profile.
+    Text(Text &&other) noexcept : m_data(other.m_data), m_size(other.m_size), m_state(other.m_state)
+    {
+        other.m_data = nullptr;
+        other.m_size = 0;
+        other.m_state = State::Absent;
+    }
     Text &operator=(const Text &other);
-    Text &operator=(Text &&other) noexcept;
-    ~Text();
+    Text &operator=(Text &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_data = other.m_data;
+            m_size = other.m_size;
+            m_state = other.m_state;
+            other.m_data = nullptr;
+            other.m_size = 0;
+            other.m_state = State::Absent;
+        }
+        return *this;
+    }
+    ~Text() { release(); }
 
     // Points at bytes owned elsewhere; the caller keeps them alive as long as the Text.
-    [[nodiscard]] static Text borrowed(std::string_view utf8);
+    [[nodiscard]] static Text borrowed(std::string_view utf8)
+    {
+        Text t;
+        t.m_data = utf8.data() ? utf8.data() : "";
+        t.m_size = clampedSize(utf8.size());
+        t.m_state = State::Borrowed;
+        return t;
+    }
     [[nodiscard]] static Text owned(std::string_view utf8);
 
     [[nodiscard]] bool isAbsent() const { return m_state == State::Absent; }
@@ -45,7 +72,20 @@ public:
 
 private:
     enum class State : std::uint8_t { Absent, Borrowed, Owned };
-    void release();
+    // Texts longer than 4 GiB cannot come from a phone-sized answer; clamp rather than wrap.
+    static std::uint32_t clampedSize(std::size_t size)
+    {
+        return size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                                : static_cast<std::uint32_t>(size);
+    }
+    void release()
+    {
+        if (m_state == State::Owned)
+            delete[] m_data;
+        m_data = nullptr;
+        m_size = 0;
+        m_state = State::Absent;
+    }
     void copyFrom(std::string_view utf8);
 
     const char *m_data = nullptr;

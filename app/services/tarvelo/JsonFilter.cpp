@@ -30,6 +30,16 @@ struct Refusal {
 
 [[noreturn]] void refuse(QString message) { throw Refusal{std::move(message)}; }
 
+// The element of an iteration, by reference: copying simdjson's small iterator structs
+// piecewise costs store-forwarding stalls on every field.
+template <class T>
+T &checked(simdjson::simdjson_result<T> &result)
+{
+    if (const simdjson::error_code error = result.error())
+        throw simdjson::simdjson_error(error);
+    return result.value_unsafe();
+}
+
 // One parser per thread, reused so its buffers are allocated (and paged in) once.
 od::parser &threadParser()
 {
@@ -97,16 +107,30 @@ std::string_view checkedNumber(std::string_view token)
     return token;
 }
 
-// Key of a field without copying when it has no escapes (the usual case).
-std::string_view keyOf(od::field &field)
+// A key as the input holds it, compared in place: no copy and no length scan for the usual
+// keys, which have no escapes. `raw` points just past the opening quote.
+struct RawKey {
+    const char *raw;
+    [[nodiscard]] bool is(std::string_view name) const
+    {
+        // Equal bytes followed by the closing quote: the key is exactly `name` (field names
+        // hold no quote or backslash, so that quote cannot be an escaped one).
+        return std::memcmp(raw, name.data(), name.size()) == 0 && raw[name.size()] == '"';
+    }
+};
+
+// A key that had escapes, after unescaping.
+struct UnescapedKey {
+    std::string_view key;
+    [[nodiscard]] bool is(std::string_view name) const { return key == name; }
+};
+
+bool hasEscape(const char *raw)
 {
-    const char *start = field.key().raw();
-    const char *p = start;
-    while (*p != '"' && *p != '\\') // the closing quote is there: the parser checked it
-        ++p;
-    if (*p == '"')
-        return {start, static_cast<std::size_t>(p - start)};
-    return field.unescaped_key();
+    for (const char *p = raw; *p != '"'; ++p) // the closing quote is there: the parser checked it
+        if (*p == '\\')
+            return true;
+    return false;
 }
 
 template <class R>
@@ -134,7 +158,7 @@ public:
             refuse(QStringLiteral("the answer is not a JSON array"));
         auto list = ObservableList<std::shared_ptr<R>>::create();
         for (auto element : doc.get_array()) {
-            od::value v = element.value();
+            od::value &v = checked(element);
             list->appendSilently(record<R>(v, "the answer"));
         }
         // At the end the parser reports that no token is left; anything else is trailing content.
@@ -145,7 +169,7 @@ public:
 
 private:
     template <class R>
-    std::shared_ptr<R> record(od::value v, const char *where)
+    std::shared_ptr<R> record(od::value &v, const char *where)
     {
         const od::json_type type = v.type().value();
         if (type != od::json_type::object)
@@ -153,16 +177,20 @@ private:
         auto rec = std::make_shared<R>();
         rec->keepTextStorage(m_storage);
         for (auto fieldResult : v.get_object()) {
-            od::field field = std::move(fieldResult);
-            const std::string_view key = keyOf(field);
-            if (!setField(*rec, key, field.value()))
-                validate(field.value(), 1);
+            od::field &field = checked(fieldResult);
+            od::value &value = field.value();
+            const char *raw = field.key().raw();
+            if (setField(*rec, RawKey{raw}, value))
+                continue;
+            if (hasEscape(raw) && setField(*rec, UnescapedKey{field.unescaped_key()}, value))
+                continue;
+            validate(value, 1); // a key that names no field
         }
         return rec;
     }
 
     template <class R>
-    ListOf<R> recordList(od::value v, const char *field)
+    ListOf<R> recordList(od::value &v, const char *field)
     {
         const od::json_type type = v.type().value();
         if (type == od::json_type::null) {
@@ -173,13 +201,13 @@ private:
             refuse(QStringLiteral("%1 holds %2 where a list is expected").arg(QLatin1String(field), typeName(type)));
         auto list = ObservableList<std::shared_ptr<R>>::create();
         for (auto element : v.get_array()) {
-            od::value ev = element.value();
+            od::value &ev = checked(element);
             list->appendSilently(record<R>(ev, field));
         }
         return list;
     }
 
-    TextListPtr textList(od::value v, const char *field)
+    TextListPtr textList(od::value &v, const char *field)
     {
         const od::json_type type = v.type().value();
         if (type == od::json_type::null) {
@@ -190,7 +218,7 @@ private:
             refuse(QStringLiteral("%1 holds %2 where a list is expected").arg(QLatin1String(field), typeName(type)));
         auto list = TextList::create();
         for (auto element : v.get_array()) {
-            od::value ev = element.value();
+            od::value &ev = checked(element);
             const Text t = text(ev, field);
             // Owned: a text list can outlive the record whose buffer it would borrow from.
             list->appendSilently(t.isAbsent() ? Text() : Text::owned(t.utf8()));
@@ -198,7 +226,7 @@ private:
         return list;
     }
 
-    Text text(od::value v, const char *field)
+    Text text(od::value &v, const char *field)
     {
         const od::json_type type = v.type().value();
         switch (type) {
@@ -221,7 +249,7 @@ private:
     }
 
     // Any JSON value as compact JSON text; null is absent.
-    Text untyped(od::value v)
+    Text untyped(od::value &v)
     {
         if (v.type().value() == od::json_type::null) {
             consumeNull(v);
@@ -235,9 +263,9 @@ private:
     }
 
     // Checks a value that no field takes, so an ignored key cannot hide malformed JSON.
-    void validate(od::value v, int depth) { write(v, depth, nullptr); }
+    void validate(od::value &v, int depth) { write(v, depth, nullptr); }
 
-    void write(od::value v, int depth, std::string *out)
+    void write(od::value &v, int depth, std::string *out)
     {
         if (depth > JsonFilter::MaxUntypedDepth)
             refuse(QStringLiteral("the answer nests values too deeply"));
@@ -247,7 +275,7 @@ private:
                 out->push_back('{');
             bool first = true;
             for (auto fieldResult : v.get_object()) {
-                od::field field = std::move(fieldResult);
+                od::field &field = checked(fieldResult);
                 const std::string_view key = field.unescaped_key();
                 if (out) {
                     if (!first)
@@ -267,7 +295,7 @@ private:
                 out->push_back('[');
             bool first = true;
             for (auto element : v.get_array()) {
-                od::value ev = element.value();
+                od::value &ev = checked(element);
                 if (out && !first)
                     out->push_back(',');
                 first = false;
@@ -319,58 +347,62 @@ private:
         return t;
     }
 
-    bool setField(Countries &r, std::string_view key, od::value v)
+    template <class Key>
+    bool setField(Countries &r, const Key &key, od::value &v)
     {
-        if (key == "site") r.setSite(text(v, "site"));
-        else if (key == "comments") r.setComments(textList(v, "comments"));
-        else if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key == "sites") r.setSites(recordList<Sites>(v, "sites"));
-        else if (key == "index") r.setIndex(text(v, "index"));
-        else if (key == "mapURL") r.setMapURL(text(v, "mapURL"));
-        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
-        else if (key == "country") r.setCountry(text(v, "country"));
+        if (key.is("site")) r.setSite(text(v, "site"));
+        else if (key.is("comments")) r.setComments(textList(v, "comments"));
+        else if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key.is("sites")) r.setSites(recordList<Sites>(v, "sites"));
+        else if (key.is("index")) r.setIndex(text(v, "index"));
+        else if (key.is("mapURL")) r.setMapURL(text(v, "mapURL"));
+        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
+        else if (key.is("country")) r.setCountry(text(v, "country"));
         else return false;
         return true;
     }
 
-    bool setField(Sites &r, std::string_view key, od::value v)
+    template <class Key>
+    bool setField(Sites &r, const Key &key, od::value &v)
     {
-        if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key == "site") r.setSite(text(v, "site"));
-        else if (key == "index") r.setIndex(text(v, "index"));
-        else if (key == "location") r.setLocation(text(v, "location"));
-        else if (key == "description") r.setDescription(text(v, "description"));
-        else if (key == "mapURL") r.setMapURL(text(v, "mapURL"));
-        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
-        else if (key == "date") r.setDateJson(untyped(v));
-        else if (key == "comments") r.setComments(recordList<Comments>(v, "comments"));
-        else if (key == "country") r.setCountry(text(v, "country"));
-        else if (key == "observations") r.setObservations(text(v, "observations"));
+        if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key.is("site")) r.setSite(text(v, "site"));
+        else if (key.is("index")) r.setIndex(text(v, "index"));
+        else if (key.is("location")) r.setLocation(text(v, "location"));
+        else if (key.is("description")) r.setDescription(text(v, "description"));
+        else if (key.is("mapURL")) r.setMapURL(text(v, "mapURL"));
+        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
+        else if (key.is("date")) r.setDateJson(untyped(v));
+        else if (key.is("comments")) r.setComments(recordList<Comments>(v, "comments"));
+        else if (key.is("country")) r.setCountry(text(v, "country"));
+        else if (key.is("observations")) r.setObservations(text(v, "observations"));
         else return false;
         return true;
     }
 
-    bool setField(Comments &r, std::string_view key, od::value v)
+    template <class Key>
+    bool setField(Comments &r, const Key &key, od::value &v)
     {
-        if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key == "site") r.setSite(text(v, "site"));
-        else if (key == "author") r.setAuthor(text(v, "author"));
-        else if (key == "index") r.setIndex(text(v, "index"));
-        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
-        else if (key == "comment") r.setComment(text(v, "comment"));
-        else if (key == "date") r.setDate(text(v, "date"));
+        if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key.is("site")) r.setSite(text(v, "site"));
+        else if (key.is("author")) r.setAuthor(text(v, "author"));
+        else if (key.is("index")) r.setIndex(text(v, "index"));
+        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
+        else if (key.is("comment")) r.setComment(text(v, "comment"));
+        else if (key.is("date")) r.setDate(text(v, "date"));
         else return false;
         return true;
     }
 
-    bool setField(SetSightingReturn &r, std::string_view key, od::value v)
+    template <class Key>
+    bool setField(SetSightingReturn &r, const Key &key, od::value &v)
     {
-        if (key == "sessionStatus") r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key == "site") r.setSite(text(v, "site"));
-        else if (key == "index") r.setIndex(text(v, "index"));
-        else if (key == "mapURL") r.setMapURL(text(v, "mapURL"));
-        else if (key == "_explicitType") r.set_explicitType(text(v, "_explicitType"));
-        else if (key == "comments") r.setComments(textList(v, "comments"));
+        if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
+        else if (key.is("site")) r.setSite(text(v, "site"));
+        else if (key.is("index")) r.setIndex(text(v, "index"));
+        else if (key.is("mapURL")) r.setMapURL(text(v, "mapURL"));
+        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
+        else if (key.is("comments")) r.setComments(textList(v, "comments"));
         else return false;
         return true;
     }
@@ -468,6 +500,17 @@ Decoded<QVariant> JsonFilter::decode(ResultType type, const PaddedBytes &json)
     case ResultType::Untyped: break;
     }
     return decodeUntyped(json.view());
+}
+
+const char *JsonFilter::compiledKernel()
+{
+    return SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION);
+}
+
+const char *JsonFilter::runtimeKernel()
+{
+    static const std::string name = simdjson::get_active_implementation()->name();
+    return name.c_str();
 }
 
 } // namespace services::tarvelo

@@ -71,6 +71,11 @@ public:
     // The answer of an operation: for a record type the list pointer boxed in the QVariant
     // (CountriesListPtr, SitesListPtr, SetSightingReturnListPtr), else the untyped value.
     [[nodiscard]] static Decoded<QVariant> decode(ResultType type, const PaddedBytes &json);
+
+    // The simdjson kernel compiled into the decoder's walk, and the one chosen at run time for
+    // finding the structure and unescaping strings (for benchmarks and diagnostics).
+    [[nodiscard]] static const char *compiledKernel();
+    [[nodiscard]] static const char *runtimeKernel();
 };
 
 } // namespace services::tarvelo
