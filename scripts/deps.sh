@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only when some are missing.
-# Usage: scripts/deps.sh [build|bench|run]
+# Usage: scripts/deps.sh [build|bench|wayland]
 set -euo pipefail
 
 build_pkgs=(
@@ -18,6 +18,7 @@ bench_pkgs=(wrk nginx-light curl)
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;
   bench) want=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  wayland) want=(qt6-wayland) ;; # the app's window on a Wayland session without X
   *) echo "deps.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 

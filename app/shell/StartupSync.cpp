@@ -9,17 +9,6 @@
 
 namespace shell {
 
-namespace {
-// The store items call belongs to the remoting work; until StoreProxy offers GetStoreItems
-// this is the one place that would ask for them.
-template <class Proxy>
-void getStoreItems()
-{
-    if constexpr (requires { Proxy::GetStoreItems(); })
-        Proxy::GetStoreItems();
-}
-} // namespace
-
 StartupSync::StartupSync(QObject *parent)
     : QObject(parent),
       m_service(std::make_unique<services::tarvelo::Tarvelo>()),
@@ -86,7 +75,7 @@ void StartupSync::requestStoreItems()
 {
     ++m_storeItemsRequests;
     emit storeItemsRequestsChanged();
-    getStoreItems<model::proxy::StoreProxy>();
+    model::proxy::StoreProxy::GetStoreItems();
 }
 
 } // namespace shell

@@ -165,16 +165,23 @@ private:
         return true;
     }
 
-    // Opens `next` from `from` through the screen's own hook, else by pushing it directly.
+    // Opens `next` from `from` through the screen's own hook, else by pushing it directly. A
+    // list fills a moment after its screen became active, so the choice is tried until it lands.
     bool open(const char *from, const char *next, const std::function<bool(QObject *)> &hook,
               const std::function<bool()> &fallback)
     {
         if (topName() != QLatin1String(from))
             return expectScreen(from);
-        if (!hook(top()) && !fallback()) {
-            QTextStream(stderr) << "tour: " << m_profile << ": no way from " << from << " to " << next << "\n";
-            ++m_failures;
-            return false;
+        QElapsedTimer t;
+        t.start();
+        while (topName() == QLatin1String(from) && t.elapsed() < 8000) {
+            if (!stack()->property("busy").toBool() && !hook(top()) && !fallback()) {
+                QTextStream(stderr) << "tour: " << m_profile << ": no way from " << from << " to " << next << "\n";
+                ++m_failures;
+                return false;
+            }
+            if (topName() == QLatin1String(from))
+                pause(150);
         }
         settle(400);
         return expectScreen(next);

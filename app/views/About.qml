@@ -89,38 +89,38 @@ Item {
             sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
             smooth: true
         }
-        Column {
+        // The card's lower, paper-coloured part: below the picture's leaf divider, above the
+        // dotted line that carries the version.
+        Item {
             id: cardText
-            x: 40 * card.cardScale
-            width: parent.width - 80 * card.cardScale
-            y: 262 * card.cardScale
-            spacing: 10 * card.cardScale
+            x: 44 * card.cardScale
+            width: parent.width - 88 * card.cardScale
+            y: 398 * card.cardScale
+            height: 196 * card.cardScale
             Text {
-                width: parent.width
+                id: blurb
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: parent.height - offline.height - 6 * card.cardScale
                 horizontalAlignment: Text.AlignHCenter
-                text: "Tarvelo"
-                font.family: Style.lottaScript
-                font.pixelSize: 64 * card.cardScale
-                color: Style.accentColor
-            }
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 9
                 text: qsTr("Birding sites around the world, with the latest sightings from birders who were there. Choose a country to find its sites, read what has been seen, look at the map and add your own news.")
                 font.family: Style.myriadPro
                 font.pixelSize: 24 * card.cardScale
-                lineHeight: 1.15
+                lineHeight: 1.1
                 color: Style.textColor
             }
             Text {
-                width: parent.width
+                id: offline
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("Works offline after the first synchronisation.")
                 font.family: Style.myriadPro
                 font.italic: true
-                font.pixelSize: 20 * card.cardScale
+                font.pixelSize: 19 * card.cardScale
                 color: Style.separatorColor
             }
         }
@@ -128,7 +128,7 @@ Item {
             id: versionLabel
             objectName: "versionLabel"
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 612 * card.cardScale
+            y: 616 * card.cardScale
             text: controller.debugTxt
             font.family: Style.myriadPro
             font.pixelSize: 20 * card.cardScale

@@ -38,13 +38,6 @@ QString firstStoredCountry()
     return tree->isEmpty() ? QString() : tree->at(0)->country().toString();
 }
 
-// Whether this build asks the gateway for the store items at all.
-template <class P>
-constexpr bool hasStoreItemsCall()
-{
-    return requires { P::GetStoreItems(); };
-}
-
 } // namespace
 
 class TestStartup : public QObject
@@ -139,10 +132,10 @@ private slots:
         QCOMPARE(main.tabBarVisible(), state == QLatin1String("About"));
         QCOMPARE(firstStoredCountry(), storedAfter);
         QCOMPARE(main.startup()->property("storeItemsRequests").toInt(), storeItemsCalls);
-        if constexpr (hasStoreItemsCall<model::proxy::StoreProxy>())
-            QTRY_COMPARE(requestsTo("/gateway.php") - gatewayBefore, qsizetype(storeItemsCalls));
-        QTest::qWait(50);
+        QTRY_COMPARE(requestsTo("/gateway.php") - gatewayBefore, qsizetype(storeItemsCalls));
+        QTest::qWait(100);
         QCOMPARE(main.startup()->property("storeItemsRequests").toInt(), storeItemsCalls);
+        QCOMPARE(requestsTo("/gateway.php") - gatewayBefore, qsizetype(storeItemsCalls));
     }
 
     void sendsTheConfiguredIdentifiers()
