@@ -36,6 +36,22 @@ Item {
     readonly property real panelTop: py(134)
     readonly property real panelBottom: py(834)
 
+    // The stretched middle reaches a pixel under its neighbours, which are drawn over it, so
+    // no seam shows where the slices meet at fractional positions.
+    Item {
+        y: backdrop.headHeight - 1
+        width: parent.width
+        height: backdrop.middleHeight + 2
+        clip: true
+        Image {
+            y: 1 - backdrop.headBottom * backdrop.middleScale
+            width: backdrop.width
+            height: backdrop.designHeight * backdrop.middleScale
+            source: backdrop.source
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            smooth: true
+        }
+    }
     Item {
         width: parent.width
         height: backdrop.headHeight
@@ -44,20 +60,6 @@ Item {
             id: head
             width: backdrop.width
             height: backdrop.designHeight * backdrop.artScale
-            source: backdrop.source
-            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
-            smooth: true
-        }
-    }
-    Item {
-        y: backdrop.headHeight
-        width: parent.width
-        height: backdrop.middleHeight
-        clip: true
-        Image {
-            y: -backdrop.headBottom * backdrop.middleScale
-            width: backdrop.width
-            height: backdrop.designHeight * backdrop.middleScale
             source: backdrop.source
             sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
             smooth: true

@@ -36,17 +36,19 @@ Item {
         smooth: true
 
         // The button's caption; its translucent body is drawn to carry it.
+        // Between the left end of the body and the chevron disc (which starts at x 101.5).
         Text {
-            x: 11.3
-            width: 90
+            x: 10
+            width: 88
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("LATEST INFO")
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             font.family: Style.myriadPro
             font.pixelSize: 14
             font.bold: true
-            font.letterSpacing: 0.3
             color: "#1f4a26"
         }
     }

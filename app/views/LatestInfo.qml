@@ -107,8 +107,9 @@ Item {
                 objectName: "heading"
                 width: parent.width
                 text: controller.siteName
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
+                // One line: long names shrink a little, then end in an ellipsis.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(controller.headingSize * 0.7)
                 elide: Text.ElideRight
                 font.family: Style.lottaScript
                 font.pixelSize: controller.headingSize

@@ -25,30 +25,30 @@ SitesLayout ScreenLayouts::sites(shell::LayoutSet set)
 {
     switch (set) {
     case shell::LayoutSet::Dpi320:
-        return {QStringLiteral("AddSiteBtn320Skin"), 1.0, 64, 30};
+        return {QStringLiteral("AddSiteBtn320Skin"), 1.0, 40, 30};
     case shell::LayoutSet::Dpi240:
-        return {QStringLiteral("AddSiteBtn240Skin"), 0.7, 46, 30};
+        return {QStringLiteral("AddSiteBtn240Skin"), 0.7, 30, 30};
     case shell::LayoutSet::Tablet:
-        return {QStringLiteral("AddSiteBtn320Skin"), 1.0, 72, 30};
+        return {QStringLiteral("AddSiteBtn320Skin"), 1.0, 46, 30};
     case shell::LayoutSet::Phone:
         break;
     }
-    return {QStringLiteral("AddSiteBtn240Skin"), 0.5, 30, 30};
+    return {QStringLiteral("AddSiteBtn240Skin"), 0.5, 20, 30};
 }
 
 LatestInfoLayout ScreenLayouts::latestInfo(shell::LayoutSet set)
 {
     switch (set) {
     case shell::LayoutSet::Dpi320:
-        return {1.0, 1.0, 56, 26, 26};
+        return {1.0, 1.0, 48, 24, 26};
     case shell::LayoutSet::Dpi240:
-        return {0.5, 0.75, 40, 19, 26};
+        return {0.5, 0.75, 34, 18, 26};
     case shell::LayoutSet::Tablet:
-        return {1.0, 1.0, 64, 28, 26};
+        return {1.0, 1.0, 52, 24, 26};
     case shell::LayoutSet::Phone:
         break;
     }
-    return {0.5, 0.5, 28, 13, 26};
+    return {0.5, 0.5, 24, 13, 26};
 }
 
 ExtraInfoLayout ScreenLayouts::extraInfo(shell::LayoutSet set)
