@@ -93,6 +93,11 @@ private slots:
         QTest::newRow("invalid byte is replaced") << QByteArray("a\xFF" "b") << QByteArray("\"a\xEF\xBF\xBD" "b\"");
         QTest::newRow("truncated sequence is replaced") << QByteArray("\xE2\x82") << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
         QTest::newRow("encoded surrogate is replaced") << QByteArray("\xED\xA0\x80") << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+        QTest::newRow("long plain text") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789") << QByteArray("\"abcdefghijklmnopqrstuvwxyz0123456789\"");
+        QTest::newRow("escapes deep in a long text") << QByteArray("abcdefgh\"ijklmnop\\qrstuvw\n") << QByteArray("\"abcdefgh\\\"ijklmnop\\\\qrstuvw\\n\"");
+        QTest::newRow("sequence across an 8-byte boundary") << QByteArray("abcdefg\xC3\xB1hijklmn\xF0\x9F\x90\xA6") << QByteArray("\"abcdefg\xC3\xB1hijklmn\xF0\x9F\x90\xA6\"");
+        QTest::newRow("invalid byte in a long text") << QByteArray("abcdefghij\x80klmnopqrstuvwxyz") << QByteArray("\"abcdefghij\xEF\xBF\xBDklmnopqrstuvwxyz\"");
+        QTest::newRow("truncated sequence at the end of a long text") << QByteArray("abcdefghijklmnop\xF0\x9F") << QByteArray("\"abcdefghijklmnop\xEF\xBF\xBD\xEF\xBF\xBD\"");
         QTest::newRow("control character next to invalid byte") << QByteArray("\n\xFF") << QByteArray("\"\\n\xEF\xBF\xBD\"");
     }
     void escapesTexts()
