@@ -174,6 +174,33 @@ private slots:
         }
     }
 
+    void everyTruncationIsRefused()
+    {
+        const QByteArray json = readData("countries-small.json");
+        const qsizetype complete = json.lastIndexOf(']') + 1;
+        for (qsizetype length = 0; length < complete; ++length) {
+            const auto decoded = JsonFilter::decodeCountries(view(json.left(length)));
+            QVERIFY2(!decoded.ok() && !decoded.value, qPrintable(QStringLiteral("prefix of %1 bytes").arg(length)));
+        }
+        QVERIFY(JsonFilter::decodeCountries(view(json.left(complete))).ok());
+    }
+
+    void damagedBytesNeverCrash()
+    {
+        // Each byte in turn replaced by characters that matter to JSON: the answer is either
+        // refused or decoded whole, never a crash (the sanitizer build checks memory use).
+        const QByteArray json = readData("countries-small.json");
+        const char replacements[] = {'"', '\\', '{', ']', ',', ':', '\0', '\x80'};
+        for (qsizetype i = 0; i < json.size(); ++i) {
+            for (const char c : replacements) {
+                QByteArray damaged = json;
+                damaged[i] = c;
+                const auto decoded = JsonFilter::decodeCountries(view(damaged));
+                QVERIFY(decoded.ok() == bool(decoded.value));
+            }
+        }
+    }
+
     void decidedCasesKeepTheirValues()
     {
         const auto decoded = JsonFilter::decodeCountries(std::string_view(

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -294,6 +296,37 @@ private slots:
         QVERIFY(!outcome.isResult);
         QCOMPARE(outcome.fault.kind, Fault::Kind::Network);
         QVERIFY(!outcome.fault.message.contains(secret));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    void untrustedCertificateIsAFault()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        // A TLS server on 127.0.0.1 with a self-signed certificate nobody trusts.
+        QFile certFile(QStringLiteral(TARVELO_TEST_DATA "/tls-untrusted-cert.pem"));
+        QFile keyFile(QStringLiteral(TARVELO_TEST_DATA "/tls-untrusted-key.pem"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int requestsRead = 0;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                connect(socket, &QIODevice::readyRead, this, [&] { ++requestsRead; });
+        });
+
+        _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
+        const Outcome outcome = awaitOutcome(service);
+        QVERIFY(!outcome.isResult);
+        QCOMPARE(outcome.fault.kind, Fault::Kind::Network);
+        QCOMPARE(requestsRead, 0); // the request never went out over the unverified connection
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
