@@ -39,29 +39,25 @@ Item {
         onGestureInputWanted: App.inputMode = "gesture"
     }
 
-    // The title board: wooden planks like the other screens'.
+    // The title board of the other screens (taken from an art piece without texts), with its
+    // leafy twig, down to where the art's paper panel would begin.
     Item {
         id: board
+        z: 1
         width: parent.width
-        height: 112 * maps.boardScale
+        height: 134 * maps.boardScale
         clip: true
         Image {
-            anchors.fill: parent
-            source: "../assets/woodBackground.jpg"
-            fillMode: Image.PreserveAspectCrop
-            verticalAlignment: Image.AlignTop
+            width: board.width
+            height: 960 * maps.boardScale
+            source: "../assets/Tarvelo_Extra_Info.svg"
+            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
             smooth: true
-        }
-        Rectangle {
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 3
-            color: "#4a2e17"
-            opacity: 0.6
         }
         NavigationSlot {
             objectName: "navigationSlot"
             x: 24 * maps.boardScale
-            y: (board.height - height) / 2
+            y: 56 * maps.boardScale - height / 2
             content: maps.navigationContent
         }
     }
@@ -71,9 +67,9 @@ Item {
     Rectangle {
         id: mapArea
         objectName: "mapArea"
-        y: board.height
+        y: 134 * maps.boardScale
         width: parent.width
-        height: parent.height - board.height
+        height: parent.height - y
         color: "#b4d8e8"
         clip: true
 

@@ -452,6 +452,15 @@ void TestScreens::mapsZoomAndPan()
     controller->zoom(1.5, 1);
     shown = image->mapRectToItem(area, QRectF(0, 0, image->width(), image->height()));
     QCOMPARE(shown, QRectF(W / 2 - 1.5 * W, H / 2 - H, 3 * W, 2 * H));
+
+    // On a desktop the mouse wheel zooms: six notches out halve both scales.
+    const QPointF at(from);
+    QWheelEvent wheel(at, at, QPoint(), QPoint(0, -720), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_harness->window(), &wheel);
+    QCOMPARE(controller->imageScaleX(), 1.5);
+    QCOMPARE(controller->imageScaleY(), 1.0);
+    QCOMPARE(controller->imageX(), W / 2 - 1.5 * W / 2);
 }
 
 void TestScreens::mapsPinch()
