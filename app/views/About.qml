@@ -140,9 +140,57 @@ Item {
         id: busy
         objectName: "busyIndicator"
         anchors.centerIn: parent
-        width: 64 * Math.max(1, about.width / 640)
+        width: 150 * Math.max(0.55, about.width / 640)
         height: width
+        padding: 0
         running: visible
+        background: Rectangle {
+            radius: width / 2
+            color: Qt.rgba(0.17, 0.11, 0.06, 0.62)
+            border.color: Qt.rgba(1, 0.95, 0.85, 0.25)
+        }
+        // A ring of light leaf-green dots that turns while the app synchronises.
+        contentItem: Item {
+            id: ring
+            implicitWidth: 96
+            implicitHeight: 96
+            Repeater {
+                model: 10
+                Rectangle {
+                    required property int index
+                    readonly property real angle: index / 10 * 2 * Math.PI
+                    width: ring.width * 0.13
+                    height: width
+                    radius: width / 2
+                    x: ring.width / 2 + Math.cos(angle) * ring.width * 0.32 - width / 2
+                    y: ring.height / 2 + Math.sin(angle) * ring.height * 0.32 - height / 2
+                    color: Qt.lighter(Style.barHighlightColor, 1.25)
+                    border.color: Qt.rgba(1, 1, 1, 0.5)
+                    opacity: 0.25 + 0.75 * index / 9
+                    scale: 0.6 + 0.4 * index / 9
+                }
+            }
+            RotationAnimator on rotation {
+                running: busy.running
+                from: 0
+                to: 360
+                duration: 1400
+                loops: Animation.Infinite
+            }
+        }
+    }
+
+    // A shade behind the text label, so it reads well on the wood.
+    Rectangle {
+        id: labelShade
+        visible: infoLabel.visible
+        anchors.centerIn: infoLabel
+        width: Math.min(about.width - about.margin, infoLabel.paintedWidth + 2 * about.margin)
+        height: infoLabel.paintedHeight + 1.4 * about.margin
+        radius: about.margin * 0.6
+        color: Qt.rgba(0.17, 0.11, 0.06, 0.62)
+        border.color: Qt.rgba(1, 0.95, 0.85, 0.25)
+        border.width: 1
     }
 
     // The text label: what is going on while loading, the offline notice when nothing is stored.
@@ -150,7 +198,7 @@ Item {
         id: infoLabel
         objectName: "infoLabel"
         anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width - 2 * about.margin
+        width: parent.width - 3 * about.margin
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
@@ -200,8 +248,8 @@ Item {
                 target: infoLabel
                 visible: true
                 text: controller.offlineNotice
-                y: about.margin
-                height: about.height - 2 * about.margin
+                y: 1.5 * about.margin
+                height: about.height - 3 * about.margin
             }
         }
     ]
