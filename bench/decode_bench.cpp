@@ -158,7 +158,8 @@ Row measure(const bench::TreeShape &shape, int runs, const QString &dataDir)
     const std::string written = valueObjects::RecordJson::writeTree(tree);
     row.sqliteMs = medianMs(runs, [&] { raw.write(written); });
 
-    // The audit: its cost on the UI thread, then the background write of its log entries.
+    // The audit: its cost on the UI thread, then how long its log entries still took to reach
+    // the file on the writer thread once it had returned.
     std::vector<double> logWrites;
     row.auditMs = medianMs(runs, [&] { model::TestDBData().TestData(tree); }, [&] {
         const auto t0 = Clock::now();
@@ -196,7 +197,7 @@ int main(int argc, char **argv)
                 JsonFilter::runtimeKernel());
     std::printf("times are medians in ms; x = ratio to the floor on its left\n\n");
     std::printf("%9s %8s | %8s %8s %5s %8s | %8s %8s %8s %5s | %8s %8s | %9s %9s\n", "comments", "JSON MB", "DOM",
-                "decode", "x", "ns/cmt", "writer", "store", "1 row", "x", "audit", "log io", "RSS B/cmt", "heap B/cmt");
+                "decode", "x", "ns/cmt", "writer", "store", "1 row", "x", "audit", "log wait", "RSS B/cmt", "heap B/cmt");
 
     const bench::TreeShape shapes[] = {{10, 10, 10, 1}, {10, 100, 10, 2}, {10, 100, 100, 3}};
     for (const bench::TreeShape &shape : shapes) {

@@ -432,6 +432,8 @@ Decoded<ListOf<R>> decodePadded(const char *data, std::size_t size, std::size_t 
     }
 }
 
+constexpr std::size_t ScratchKeptBytes = 1 << 20;
+
 PaddedBytes &threadScratch()
 {
     thread_local PaddedBytes bytes;
@@ -453,7 +455,11 @@ Decoded<ListOf<R>> JsonFilter::decodeList(std::string_view json)
     scratch.clear();
     scratch.append(json);
     auto decoded = decodePadded<R>(scratch.data(), scratch.size(), scratch.capacity());
-    scratch.clear();
+    // The records copied what they keep; a large copy of the input is not worth holding on to.
+    if (scratch.capacity() > ScratchKeptBytes)
+        scratch = PaddedBytes();
+    else
+        scratch.clear();
     return decoded;
 }
 
