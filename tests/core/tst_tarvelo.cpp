@@ -376,6 +376,22 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
+    void destroyingTheServiceWithACallInFlightIsSafe()
+    {
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, QByteArray("[]")});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        CallResponder holder;
+        {
+            Tarvelo service(&network);
+            holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
+        } // gone before the answer: nobody is left to announce it
+        QTest::qWait(200);
+        QVERIFY(!holder.lastResult().isValid());
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
     void setSightPath_data()
     {
         QTest::addColumn<QString>("sites");
