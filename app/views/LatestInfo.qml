@@ -100,12 +100,13 @@ Item {
 
         Column {
             id: header
-            width: parent.width - (extraInfoBtn.visible ? extraInfoBtn.width + 12 : 0)
+            width: parent.width
             spacing: 2
             Text {
                 id: heading
                 objectName: "heading"
-                width: parent.width
+                // Leaves room for the site-details button beside it.
+                width: parent.width - (extraInfoBtn.visible ? extraInfoBtn.width + 12 : 0)
                 text: controller.siteName
                 // One line: long names shrink a little, then end in an ellipsis.
                 fontSizeMode: Text.HorizontalFit
