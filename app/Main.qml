@@ -91,49 +91,66 @@ ApplicationWindow {
         startup.go()
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    // On the desktop the app keeps the emulated device's size in layout units and is scaled to
+    // fit the window; on a phone or tablet it fills the window.
+    readonly property bool emulating: Qt.platform.os !== "android" && Qt.platform.os !== "ios"
+    Item {
+        id: appArea
+        objectName: "appArea"
+        width: main.emulating ? App.initialWidth : main.width
+        height: main.emulating ? App.initialHeight : main.height
+        readonly property real fit: main.emulating ? Math.min(main.width / width, main.height / height) : 1
+        scale: fit
+        transformOrigin: Item.TopLeft
+        x: Math.round((main.width - width * fit) / 2)
+        y: Math.round((main.height - height * fit) / 2)
+        clip: true
 
-        StackLayout {
-            id: tabContent
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            currentIndex: tabShell.currentIndex
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
 
-            StackView {
-                id: aboutStack
-                objectName: "aboutStack"
-                initialItem: About {}
+            StackLayout {
+                id: tabContent
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: tabShell.currentIndex
+
+                StackView {
+                    id: aboutStack
+                    objectName: "aboutStack"
+                    initialItem: About {}
+                }
+                StackView { id: countriesStack; objectName: "countriesStack" }
+                StackView { id: storeStack; objectName: "storeStack" }
+                StackView { id: settingsStack; objectName: "settingsStack" }
             }
-            StackView { id: countriesStack; objectName: "countriesStack" }
-            StackView { id: storeStack; objectName: "storeStack" }
-            StackView { id: settingsStack; objectName: "settingsStack" }
+
+            TabBarRow {
+                id: tabBar
+                objectName: "tabBar"
+                Layout.fillWidth: true
+                visible: main.tabBarShown
+                currentIndex: tabShell.currentIndex
+                onTabClicked: (index) => tabShell.selectTab(index)
+            }
         }
 
-        TabBarRow {
-            id: tabBar
-            objectName: "tabBar"
-            Layout.fillWidth: true
-            visible: main.tabBarShown
-            currentIndex: tabShell.currentIndex
-            onTabClicked: (index) => tabShell.selectTab(index)
+        // The splash picture, stretched over everything while the app starts.
+        Image {
+            id: splash
+            objectName: "splash"
+            anchors.fill: parent
+            z: 1000
+            source: "assets/splash.png"
+            fillMode: Image.Stretch
+            visible: opacity > 0
+            opacity: main.splashShown ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 350 } }
+            MouseArea { anchors.fill: parent; enabled: splash.visible } // no taps through the splash
         }
     }
 
-    // The splash picture, stretched over everything while the app starts.
-    Image {
-        id: splash
-        objectName: "splash"
-        anchors.fill: parent
-        z: 1000
-        source: "assets/splash.png"
-        fillMode: Image.Stretch
-        visible: opacity > 0
-        opacity: main.splashShown ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 350 } }
-        MouseArea { anchors.fill: parent; enabled: splash.visible } // no taps through the splash
-    }
     Timer {
         id: splashTimer
         interval: 900

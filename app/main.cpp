@@ -9,8 +9,11 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -83,5 +86,16 @@ int main(int argc, char **argv)
     engine.load(QUrl(QStringLiteral("qrc:/Tarvelo/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+#if !defined(Q_OS_ANDROID) && !defined(Q_OS_IOS)
+    // An emulated device taller than the desktop: the window shrinks and the app is scaled to
+    // fit it, keeping its layout.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first()); window && window->screen()) {
+        const QSize room = window->screen()->availableGeometry().size() - QSize(32, 64);
+        const QSize size = window->size();
+        const double fit = std::min({1.0, double(room.width()) / size.width(), double(room.height()) / size.height()});
+        if (fit < 1.0 && fit > 0.0)
+            window->resize(QSize(int(size.width() * fit), int(size.height() * fit)));
+    }
+#endif
     return QGuiApplication::exec();
 }
