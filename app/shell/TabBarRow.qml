@@ -43,22 +43,34 @@ Rectangle {
                     anchors { fill: parent; margins: 3 }
                     radius: 8
                     color: Style.barHighlightColor
-                    opacity: tab.selected ? 0.28 : (area.pressed ? 0.15 : 0)
+                    opacity: tab.selected ? 0.22 : (area.pressed ? 0.12 : 0)
+                }
+                // A paper-coloured disc behind the icon keeps the green drawings legible on the wood.
+                Rectangle {
+                    id: disc
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 4 * bar.unit
+                    width: 36 * bar.unit
+                    height: width
+                    radius: width / 2
+                    color: Style.lightTextColor
+                    opacity: tab.selected ? 1 : 0.72
+                    border.color: tab.selected ? Style.barHighlightColor : Qt.rgba(0, 0, 0, 0.3)
+                    border.width: tab.selected ? 2.5 * bar.unit : 1
                 }
                 Image {
                     id: icon
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 5 * bar.unit
-                    width: 30 * bar.unit
+                    anchors.centerIn: disc
+                    width: 27 * bar.unit
                     height: width
                     source: tab.modelData.icon
                     sourceSize: Qt.size(64, 64)
                     smooth: true
                     mipmap: true
-                    opacity: tab.selected ? 1 : 0.7
+                    opacity: tab.selected ? 1 : 0.8
                 }
                 Text {
-                    anchors { horizontalCenter: parent.horizontalCenter; top: icon.bottom; topMargin: 2 * bar.unit }
+                    anchors { horizontalCenter: parent.horizontalCenter; top: disc.bottom; topMargin: 1 * bar.unit }
                     text: tab.modelData.label
                     font.family: Style.myriadPro
                     font.pixelSize: Math.round(12 * bar.unit)

@@ -107,13 +107,24 @@ public:
             settle(700);
             shoot("Maps");
         }
+
+        // The roots of the other two tabs.
+        for (int tab : {2, 3}) {
+            QMetaObject::invokeMethod(tabShell, "selectTab", Q_ARG(int, tab));
+            m_tab = tab;
+            settle(400);
+            if (!topName().isEmpty())
+                shoot(topName().toLatin1().constData());
+            else
+                expectScreen(tab == 2 ? "Store" : "Settings");
+        }
     }
 
 private:
     QObject *stack() const
     {
         const QVariantList stacks = m_main->property("tabStacks").toList();
-        return stacks.size() > 1 ? stacks[1].value<QObject *>() : nullptr;
+        return m_tab < stacks.size() ? stacks[m_tab].value<QObject *>() : nullptr;
     }
     QObject *top() const { return stack() ? stack()->property("currentItem").value<QObject *>() : nullptr; }
     QString topName() const { return top() ? top()->objectName() : QString(); }
@@ -242,6 +253,7 @@ private:
     QString m_dir;
     QString m_profile;
     int m_failures = 0;
+    int m_tab = 1; // the tab being walked
 };
 
 } // namespace

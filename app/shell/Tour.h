@@ -5,7 +5,8 @@
 namespace shell {
 
 // The offscreen tour: opens the app in each display profile, walks About, Countries, Sites,
-// LatestInfo, ExtraInfo and Maps and writes DIR/<profile>-<screen>.png of each.
+// LatestInfo, ExtraInfo and Maps, then the Store and Settings tabs, and writes
+// DIR/<profile>-<screen>.png of each.
 class Tour
 {
 public:
