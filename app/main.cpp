@@ -7,6 +7,7 @@
 #include "model/GlobalSettings.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarvelo"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Tarvelo/assets/icons/about-128.png")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     const QStringList arguments = QGuiApplication::arguments();

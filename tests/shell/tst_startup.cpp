@@ -4,6 +4,7 @@
 #include "core/HttpFixture.h"
 
 #include "AboutController.h"
+#include "BuildInfo.h"
 #include "StartupSync.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
@@ -162,6 +163,26 @@ private slots:
         QCOMPARE(qmlEngine(main.window())->singletonInstance<shell::App *>(
                      qmlTypeId("Tarvelo", 1, 0, "App"))->inputMode(), QStringLiteral("gesture"));
         QVERIFY(main.waitForStartup());
+    }
+
+    // Coming back to the first tab reads the version afresh and shows the normal state.
+    void returningToTheFirstTab()
+    {
+        m_server.respond(HttpFixture::Response{200, OneCountry, "application/json", true});
+        Tarvelo::setDataServiceBaseUrl(m_server.baseUrl());
+        MainHarness main;
+        QVERIFY(main.waitForStartup());
+        QCOMPARE(main.aboutState(), QStringLiteral("About"));
+        QCOMPARE(main.about()->property("debugTxt").toString(), QStringLiteral("Version: ") + BuildInfo::Version);
+        QObject *controller = main.about()->property("controller").value<QObject *>();
+        QSignalSpy versionReads(controller, SIGNAL(debugTxtChanged()));
+        main.selectTab(1);
+        QCOMPARE(versionReads.count(), 0);
+        main.about()->setState(QStringLiteral("NoData"));
+        main.selectTab(0);
+        QCOMPARE(versionReads.count(), 1);
+        QCOMPARE(main.aboutState(), QStringLiteral("About"));
+        QVERIFY(main.tabBarVisible());
     }
 
     // With another tab selected when the outcome arrives, the About screen and the store items
