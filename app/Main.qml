@@ -13,8 +13,8 @@
 //   The shell's back-button manager reads and sets it: a pushed screen whose area is unset or
 //   empty gets the shared back button (navigationContent becomes that button itself) and loses
 //   it again when it is covered or popped. A screen that brings its own back button keeps it.
-//   Show it with `ActionBar { navigationContent: screen.navigationContent; actionContent: ...;
-//   title: ... }` (the bar places the items; BackButton is the matching look).
+//   Show it with `NavigationSlot { content: screen.navigationContent }` on the screen's title
+//   board (the slot places the items and hands the shared button back); BackButton is the look.
 // - `property bool tabBarVisible` (optional, default true): the tab bar shows while the selected
 //   tab's top screen allows it.
 // - `function screenActivated()` / `function screenDeactivated()` (optional): "becomes active" /

@@ -39,7 +39,7 @@ Item {
         function screenDeactivated() { root.log.push(name + ":off") }
         StackView.onActivated: screenActivated()
         StackView.onDeactivated: screenDeactivated()
-        ActionBar { objectName: "bar"; navigationContent: parent.navigationContent }
+        NavigationSlot { objectName: "slot"; content: parent.navigationContent }
     }
     Component { id: plain; Screen {} }
     Component { id: ownBack; Screen { navigationContent: Row { BackButton { objectName: "own" } } } }
