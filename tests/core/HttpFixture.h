@@ -13,10 +13,15 @@
 #include <memory>
 
 // A minimal HTTP/1.1 server on 127.0.0.1 for tests: records each request and answers it with
-// what the test set. One request per connection; the connection closes after the answer.
+// what the test set, or breaks the connection off. One request per connection; the connection
+// closes after the answer.
 class HttpFixture
 {
 public:
+    // How an answer goes out: whole, broken off before the end its head announced, or not at
+    // all (the connection closes once the request is in).
+    enum class Ending { Whole, CloseMidAnswer, CloseBeforeAnswer };
+
     struct Request {
         QByteArray method;
         QByteArray target; // path and query as sent
@@ -47,6 +52,7 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         bool announceLength = true; // without it the body ends when the connection closes
+        Ending ending = Ending::Whole;
     };
 
     HttpFixture()
@@ -99,11 +105,17 @@ private:
             request.body = buffer->mid(headerEnd + 4, length);
             m_requests.append(request);
             const Response response = m_handler ? m_handler(request) : Response{404, {}, "text/plain", true};
+            if (response.ending == Ending::CloseBeforeAnswer) {
+                socket->disconnectFromHost();
+                return;
+            }
 
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
+            // Broken off mid-answer: the head announces 100 bytes more than are sent.
+            const qsizetype announced = response.body.size() + (response.ending == Ending::CloseMidAnswer ? 100 : 0);
             if (response.announceLength)
-                out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                out += "Content-Length: " + QByteArray::number(announced) + "\r\n";
             out += "Connection: close\r\n\r\n";
             out += response.body;
             socket->write(out);

@@ -1,4 +1,4 @@
-#include "GatewayFixture.h"
+#include "core/HttpFixture.h"
 
 #include "amf/Amf.h"
 #include "remoting/RemotingConnection.h"
@@ -51,10 +51,19 @@ struct Outcome
 
 enum class Target { Fixture, RefusingPort, FileUrl };
 
+// The stand-in gateway: every request gets this answer, as the gateway sends it.
+void answerWith(HttpFixture &gateway, int status, const QByteArray &body,
+                HttpFixture::Ending ending = HttpFixture::Ending::Whole)
+{
+    gateway.respond(HttpFixture::Response{status, body, "application/x-amf", true, ending});
+}
+
+QUrl gatewayUrl(const HttpFixture &gateway) { return QUrl(gateway.baseUrl() + QStringLiteral("/gateway.php")); }
+
 } // namespace
 
 Q_DECLARE_METATYPE(Value)
-Q_DECLARE_METATYPE(GatewayFixture::Behaviour)
+Q_DECLARE_METATYPE(HttpFixture::Ending)
 Q_DECLARE_METATYPE(Target)
 
 // The remoting client against a local stand-in gateway: answers, faults and failed calls.
@@ -97,47 +106,47 @@ private slots:
         QTest::addColumn<Target>("target");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<GatewayFixture::Behaviour>("behaviour");
+        QTest::addColumn<HttpFixture::Ending>("ending");
         QTest::addColumn<QString>("expected"); // "result", "fault" or "failed"
         QTest::addColumn<Value>("value");
         QTest::addColumn<bool>("ioError");
 
-        using B = GatewayFixture::Behaviour;
+        using B = HttpFixture::Ending;
         const Value fault = amf::makeFaultObject("E1", "bad");
         QTest::newRow("result") << Target::Fixture << 200
                                 << answerOf({{"/1/onResult", xy()}})
-                                << B::Answer << "result" << xy() << false;
+                                << B::Whole << "result" << xy() << false;
         QTest::newRow("captured result with unknown length")
             << Target::Fixture << 200
             << QByteArray::fromHex("00 03 00 00 00 01 00 0B 2F 31 2F 6F 6E 52 65 73 75 6C 74"
                                    "00 04 6E 75 6C 6C FF FF FF FF 11 09 05 01 06 03 78 06 03 79")
-            << B::Answer << "result" << xy() << false;
+            << B::Whole << "result" << xy() << false;
         QTest::newRow("fault") << Target::Fixture << 200 << answerOf({{"/1/onStatus", fault}})
-                               << B::Answer << "fault" << fault << false;
+                               << B::Whole << "fault" << fault << false;
         QTest::newRow("null result") << Target::Fixture << 200
-                                     << answerOf({{"/1/onResult", Value::null()}}) << B::Answer
+                                     << answerOf({{"/1/onResult", Value::null()}}) << B::Whole
                                      << "result" << Value::null() << false;
         QTest::newRow("AMF0 result body")
             << Target::Fixture << 200
             << QByteArray::fromHex("00 00 00 00 00 01 00 0B 2F 31 2F 6F 6E 52 65 73 75 6C 74"
                                    "00 00 FF FF FF FF 02 00 02 6F 6B")
-            << B::Answer << "result" << Value::string("ok") << false;
+            << B::Whole << "result" << Value::string("ok") << false;
         QTest::newRow("unknown suffix before the result")
             << Target::Fixture << 200
-            << answerOf({{"/1/onDebugEvents", Value::null()}, {"/1/onResult", xy()}}) << B::Answer
+            << answerOf({{"/1/onDebugEvents", Value::null()}, {"/1/onResult", xy()}}) << B::Whole
             << "result" << xy() << false;
         QTest::newRow("answer to another call only")
-            << Target::Fixture << 200 << answerOf({{"/2/onResult", xy()}}) << B::Answer << "failed"
+            << Target::Fixture << 200 << answerOf({{"/2/onResult", xy()}}) << B::Whole << "failed"
             << Value() << false;
         QTest::newRow("HTTP 500 with an AMF body")
-            << Target::Fixture << 500 << answerOf({{"/1/onResult", xy()}}) << B::Answer << "failed"
+            << Target::Fixture << 500 << answerOf({{"/1/onResult", xy()}}) << B::Whole << "failed"
             << Value() << false;
-        QTest::newRow("HTTP 400, empty body") << Target::Fixture << 400 << QByteArray() << B::Answer
+        QTest::newRow("HTTP 400, empty body") << Target::Fixture << 400 << QByteArray() << B::Whole
                                               << "failed" << Value() << false;
         QTest::newRow("HTTP 200, garbage body")
-            << Target::Fixture << 200 << QByteArray("<html>gateway down</html>") << B::Answer
+            << Target::Fixture << 200 << QByteArray("<html>gateway down</html>") << B::Whole
             << "failed" << Value() << false;
-        QTest::newRow("HTTP 200, empty body") << Target::Fixture << 200 << QByteArray() << B::Answer
+        QTest::newRow("HTTP 200, empty body") << Target::Fixture << 200 << QByteArray() << B::Whole
                                               << "failed" << Value() << false;
         QTest::newRow("closed before answering")
             << Target::Fixture << 200 << QByteArray() << B::CloseBeforeAnswer << "failed" << Value()
@@ -145,9 +154,9 @@ private slots:
         QTest::newRow("closed mid-answer")
             << Target::Fixture << 200 << answerOf({{"/1/onResult", xy()}}) << B::CloseMidAnswer
             << "failed" << Value() << true;
-        QTest::newRow("connection refused") << Target::RefusingPort << 0 << QByteArray() << B::Answer
+        QTest::newRow("connection refused") << Target::RefusingPort << 0 << QByteArray() << B::Whole
                                             << "failed" << Value() << true;
-        QTest::newRow("not a web address") << Target::FileUrl << 0 << QByteArray() << B::Answer
+        QTest::newRow("not a web address") << Target::FileUrl << 0 << QByteArray() << B::Whole
                                            << "failed" << Value() << false;
     }
 
@@ -156,14 +165,14 @@ private slots:
         QFETCH(Target, target);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(GatewayFixture::Behaviour, behaviour);
+        QFETCH(HttpFixture::Ending, ending);
         QFETCH(QString, expected);
         QFETCH(Value, value);
         QFETCH(bool, ioError);
 
-        GatewayFixture gateway;
-        gateway.addReply({status, body, behaviour});
-        QUrl url = gateway.url();
+        HttpFixture gateway;
+        answerWith(gateway, status, body, ending);
+        QUrl url = gatewayUrl(gateway);
         if (target == Target::RefusingPort) {
             QTcpServer closed;
             QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -194,9 +203,9 @@ private slots:
 
     void requestOnTheWire()
     {
-        GatewayFixture gateway;
-        gateway.addReply({200, answerOf({{"/1/onResult", xy()}, {"/2/onResult", xy()}})});
-        const Outcome out = run(gateway.url(), 2);
+        HttpFixture gateway;
+        answerWith(gateway, 200, answerOf({{"/1/onResult", xy()}, {"/2/onResult", xy()}}));
+        const Outcome out = run(gatewayUrl(gateway), 2);
         QVERIFY(out.freed);
         QCOMPARE(out.results.size(), 2);
 
@@ -218,16 +227,16 @@ private slots:
 
     void oversizeAnswerFails()
     {
-        GatewayFixture gateway;
+        HttpFixture gateway;
         const QByteArray big = answerOf({{"/1/onResult", Value::string(std::string(5000, 'b'))}});
-        gateway.addReply({200, big});
-        const Outcome out = run(gateway.url(), 1, 1000);
+        answerWith(gateway, 200, big);
+        const Outcome out = run(gatewayUrl(gateway), 1, 1000);
         QVERIFY(out.freed);
         QVERIFY(out.results.isEmpty());
         QCOMPARE(out.statuses, QStringList{RemotingConnection::CallFailed});
 
         // The same answer within the limit goes through.
-        const Outcome fits = run(gateway.url(), 1, big.size());
+        const Outcome fits = run(gatewayUrl(gateway), 1, big.size());
         QCOMPARE(fits.results.size(), 1);
     }
 
@@ -246,12 +255,12 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext &, const QString &m) { messages << m; });
 
-        GatewayFixture gateway;
-        gateway.addReply({200, QByteArray("not amf")});
-        const Outcome garbage = run(gateway.url(), 1, 0, storeArgument("SECRET-SESSION-42"));
-        GatewayFixture failing;
-        failing.addReply({500, QByteArray()});
-        const Outcome status = run(failing.url(), 1, 0, storeArgument("SECRET-SESSION-42"));
+        HttpFixture gateway;
+        answerWith(gateway, 200, QByteArray("not amf"));
+        const Outcome garbage = run(gatewayUrl(gateway), 1, 0, storeArgument("SECRET-SESSION-42"));
+        HttpFixture failing;
+        answerWith(failing, 500, QByteArray());
+        const Outcome status = run(gatewayUrl(failing), 1, 0, storeArgument("SECRET-SESSION-42"));
 
         qInstallMessageHandler(previous);
         QLoggingCategory::installFilter(defaultFilter);

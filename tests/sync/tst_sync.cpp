@@ -1,5 +1,5 @@
-#include "HttpFixture.h"
-#include "TestHome.h"
+#include "core/HttpFixture.h"
+#include "core/TestHome.h"
 
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/RecordJson.h"
@@ -117,14 +117,15 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, line);
         QFETCH(QByteArrayList, audit);
-        m_http.answer(200, answer);
+        m_http.respond(HttpFixture::Response{200, answer});
         const qint64 logBefore = QFileInfo(m_home.auditLog()).size();
         const Run run = sync(config(m_http.baseUrl()));
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.out, line);
         QCOMPARE(run.exitCode, 0);
 
-        const QByteArray request = m_http.requestLines().last();
+        const HttpFixture::Request &last = m_http.requests().last();
+        const QByteArray request = last.method + ' ' + last.target;
         QVERIFY2(request.startsWith("GET /countries?"), request.constData());
         QVERIFY(request.contains("id=7"));
         QVERIFY(request.contains("sessionId=" + sessionId));
@@ -157,7 +158,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         QFETCH(bool, refused);
-        m_http.answer(200, fixture());
+        m_http.respond(HttpFixture::Response{200, fixture()});
         QCOMPARE(sync(config(m_http.baseUrl())).exitCode, 0);
         const auto before = storedTree();
         QVERIFY(before);
@@ -169,7 +170,7 @@ private slots:
             closed.listen(QHostAddress::LocalHost, 0);
             baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         }
-        m_http.answer(status, answer);
+        m_http.respond(HttpFixture::Response{status, answer});
         const Run run = sync(config(baseUrl));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
@@ -183,12 +184,12 @@ private slots:
 
     void missingSessionIdIsNamedInOneLine()
     {
-        const qsizetype requests = m_http.requestLines().size();
+        const qsizetype requests = m_http.requests().size();
         const QString path = config(m_http.baseUrl(), false);
         const Run run = sync(path);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, QStringLiteral("tarvelo: configuration %1 sets no value for SessionID\n").arg(path).toUtf8());
-        QCOMPARE(m_http.requestLines().size(), requests);
+        QCOMPARE(m_http.requests().size(), requests);
     }
 };
 
