@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdlib>
+#include <optional>
 
 // Points HOME (and with it the documents directory and the diagnostic log) and the offline
 // store's folder at a temporary directory, for the life of a test process. Made in main()
@@ -40,6 +45,44 @@ public:
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+
+    // The bytes an offline store file holds for an entry, read through Qt's own SQLite driver
+    // as another program would; nothing when the file or the entry is not there.
+    [[nodiscard]] static std::optional<QByteArray> storedEntry(const QString &storeFile, const QString &entry)
+    {
+        std::optional<QByteArray> result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+            db.setDatabaseName(storeFile);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT bytes FROM entries WHERE name = ?"));
+                q.addBindValue(entry);
+                if (q.exec() && q.next())
+                    result = q.value(0).toByteArray();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+        return result;
+    }
+
+    // main() of a test that starts copies of itself as further runs of the app: a copy started
+    // with "--child ARG" runs `child` with ARG in the home it inherited; otherwise a new home is
+    // made and the tests of Test (constructed with it) run there.
+    template <class Test>
+    static int mainWithChildren(int argc, char **argv, int (*child)(const QString &argument))
+    {
+        const bool isChild = argc >= 3 && qstrcmp(argv[1], "--child") == 0;
+        std::optional<TestHome> home;
+        if (!isChild)
+            home.emplace();
+        QCoreApplication app(argc, argv);
+        if (isChild)
+            return child(QString::fromLocal8Bit(argv[2]));
+        Test test(*home);
+        return QTest::qExec(&test, argc, argv);
     }
 
 private:

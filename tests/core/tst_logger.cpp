@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <optional>
 
 using AirLogger::Logger;
 
@@ -239,17 +238,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    const bool child = argc >= 3 && qstrcmp(argv[1], "--child") == 0;
-    std::optional<TestHome> home;
-    if (!child)
-        home.emplace();
-    QCoreApplication app(argc, argv);
-    if (child)
-        return runChild(QString::fromLocal8Bit(argv[2]));
-    TestLogger test(*home);
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char **argv) { return TestHome::mainWithChildren<TestLogger>(argc, argv, &runChild); }
 
 #include "tst_logger.moc"

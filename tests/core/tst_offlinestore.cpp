@@ -111,25 +111,6 @@ bool execSql(const QString &path, const QStringList &statements)
     return ok;
 }
 
-std::optional<QByteArray> storedEntry(const QString &path, const QString &entry)
-{
-    std::optional<QByteArray> result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT bytes FROM entries WHERE name = ?"));
-            q.addBindValue(entry);
-            if (q.exec() && q.next())
-                result = q.value(0).toByteArray();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-    return result;
-}
-
 } // namespace
 
 class TestOfflineStore : public QObject
@@ -218,7 +199,7 @@ private slots:
         QVERIFY(read != CountriesProxy::Countries());
         restart();
         QVERIFY(CountriesProxy::Countries()->isEmpty());
-        QVERIFY(!storedEntry(storeFile(), QStringLiteral("BirdData")));
+        QVERIFY(!TestHome::storedEntry(storeFile(), QStringLiteral("BirdData")));
     }
 
     void aSecondProcessReadsWhatTheFirstWrote()
@@ -341,7 +322,7 @@ private slots:
         // Said once; later reads are quietly empty, and the device keeps the bytes.
         QVERIFY(CountriesProxy::Countries()->isEmpty());
         restart();
-        QCOMPARE(storedEntry(storeFile(), QStringLiteral("BirdData")), std::optional<QByteArray>("[{\"index\": "));
+        QCOMPARE(TestHome::storedEntry(storeFile(), QStringLiteral("BirdData")), std::optional<QByteArray>("[{\"index\": "));
     }
 
     void undecodableStoredItemsCountAsEmpty()
@@ -357,7 +338,7 @@ private slots:
     {
         const CountryTree before = fixtureTree();
         CountriesProxy::setCountries(before);
-        const auto onDevice = storedEntry(storeFile(), QStringLiteral("BirdData"));
+        const auto onDevice = TestHome::storedEntry(storeFile(), QStringLiteral("BirdData"));
         QVERIFY(onDevice);
 
         platform::LocalSharedStore::setLockTimeout(50);
@@ -380,24 +361,12 @@ private slots:
         QVERIFY(logged.contains("Message: INIT APP\n"));
         // This run goes on with the new tree; the device kept the previous one.
         QCOMPARE(CountriesProxy::Countries().get(), after.get());
-        QCOMPARE(storedEntry(storeFile(), QStringLiteral("BirdData")), onDevice);
+        QCOMPARE(TestHome::storedEntry(storeFile(), QStringLiteral("BirdData")), onDevice);
         restart();
         QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(before));
     }
 };
 
-int main(int argc, char **argv)
-{
-    const bool child = argc >= 3 && qstrcmp(argv[1], "--child") == 0;
-    // A child inherits the parent's HOME and data folder; the parent makes its own.
-    std::optional<TestHome> home;
-    if (!child)
-        home.emplace();
-    QCoreApplication app(argc, argv);
-    if (child)
-        return runChild(QString::fromLocal8Bit(argv[2]));
-    TestOfflineStore test(*home);
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char **argv) { return TestHome::mainWithChildren<TestOfflineStore>(argc, argv, &runChild); }
 
 #include "tst_offlinestore.moc"

@@ -6,8 +6,6 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <optional>
@@ -80,19 +78,7 @@ private:
 
     [[nodiscard]] std::optional<QByteArray> storedTree() const
     {
-        std::optional<QByteArray> bytes;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-            db.setDatabaseName(m_home.dataDir() + QStringLiteral("/Tarvelo2.sqlite"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT bytes FROM entries WHERE name = 'BirdData'")) && q.next())
-                    bytes = q.value(0).toByteArray();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-        return bytes;
+        return TestHome::storedEntry(m_home.dataDir() + QStringLiteral("/Tarvelo2.sqlite"), QStringLiteral("BirdData"));
     }
 
 private slots:
