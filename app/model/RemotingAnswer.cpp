@@ -45,15 +45,8 @@ valueObjects::StoreItemList storeItems(const amf::Value &answer)
         return items;
     for (const amf::Value &element : answer.dense()) {
         valueObjects::StoreItem item;
-        item.title = textOf(element, "title");
-        item.description = textOf(element, "description");
-        item.link = textOf(element, "link");
-        item.image1 = textOf(element, "image1");
-        item.image2 = textOf(element, "image2");
-        item.dvd = textOf(element, "dvd");
-        item.book = textOf(element, "book");
-        item.pack = textOf(element, "pack");
-        item.sessionStatus = textOf(element, "sessionStatus");
+        for (const auto &[name, field] : valueObjects::StoreItemFields)
+            item.*field = textOf(element, name);
         items.push_back(std::move(item));
     }
     return items;

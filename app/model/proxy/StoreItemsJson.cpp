@@ -4,34 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <array>
-#include <utility>
-
 namespace model::proxy {
-
-namespace {
-
-using Field = valueObjects::Text valueObjects::StoreItem::*;
-constexpr std::array<std::pair<const char *, Field>, 9> fields = {{
-    {"title", &valueObjects::StoreItem::title},
-    {"description", &valueObjects::StoreItem::description},
-    {"link", &valueObjects::StoreItem::link},
-    {"image1", &valueObjects::StoreItem::image1},
-    {"image2", &valueObjects::StoreItem::image2},
-    {"dvd", &valueObjects::StoreItem::dvd},
-    {"book", &valueObjects::StoreItem::book},
-    {"pack", &valueObjects::StoreItem::pack},
-    {"sessionStatus", &valueObjects::StoreItem::sessionStatus},
-}};
-
-} // namespace
 
 std::string StoreItemsJson::write(const valueObjects::StoreItemList &items)
 {
     QJsonArray array;
     for (const valueObjects::StoreItem &item : items) {
         QJsonObject object;
-        for (const auto &[key, field] : fields) {
+        for (const auto &[key, field] : valueObjects::StoreItemFields) {
             const valueObjects::Text &text = item.*field;
             object.insert(QLatin1String(key), text.isAbsent() ? QJsonValue(QJsonValue::Null) : QJsonValue(text.toString()));
         }
@@ -62,7 +42,7 @@ valueObjects::StoreItemListPtr StoreItemsJson::read(std::string_view bytes, QStr
             return fail(QStringLiteral("an item is not an object"));
         const QJsonObject object = element.toObject();
         valueObjects::StoreItem item;
-        for (const auto &[key, field] : fields) {
+        for (const auto &[key, field] : valueObjects::StoreItemFields) {
             const QJsonValue value = object.value(QLatin1String(key));
             if (value.isString())
                 item.*field = valueObjects::Text::owned(value.toString().toUtf8().toStdString());
