@@ -3,6 +3,8 @@
 #include "StoreFile.h"
 #include "StoreLocation.h"
 
+#include <QDebug>
+
 #include <vector>
 
 namespace platform {
@@ -80,6 +82,8 @@ void LocalSharedStore::adopt(const QString &entry, std::any value)
     if (!e.changed)
         e.bytes.reset();
 }
+
+void LocalSharedStore::warn(const QString &line) { qWarning().noquote() << line; }
 
 void LocalSharedStore::discardStoredBytes(const QString &entry)
 {

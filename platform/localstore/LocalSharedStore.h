@@ -48,6 +48,29 @@ public:
     // device keeps them until the entry is set again.
     void discardStoredBytes(const QString &entry);
 
+    // The entry as the app's value of type T (a pointer type): its in-memory value, else its
+    // stored bytes decoded by `decode(bytes, error)` and adopted, so later reads give that very
+    // value. Null when the entry is empty, or when `decode` refuses the bytes (returns null):
+    // `unreadable`, with %1 the file and %2 the error, then goes to standard error once and
+    // the bytes are discarded.
+    template <class T, class Decode>
+    [[nodiscard]] T read(const QString &entry, const QString &unreadable, Decode decode)
+    {
+        if (const T *held = std::any_cast<T>(&value(entry)); held && *held)
+            return *held;
+        const std::string *bytes = storedBytes(entry);
+        if (!bytes)
+            return T();
+        QString error;
+        if (T decoded = decode(*bytes, error)) {
+            adopt(entry, decoded);
+            return decoded;
+        }
+        warn(unreadable.arg(filePath(), error));
+        discardStoredBytes(entry);
+        return T();
+    }
+
     // Writes every entry changed since the last successful flush, all in one transaction.
     // False when that failed: the values stay in memory and go out with the next flush.
     bool flush();
@@ -55,6 +78,7 @@ public:
 private:
     explicit LocalSharedStore(QString name);
     void load();
+    static void warn(const QString &line);
 
     struct Entry {
         std::any value;

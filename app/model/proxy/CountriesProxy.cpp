@@ -6,10 +6,6 @@
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/RecordJson.h"
 
-#include <QDebug>
-
-#include <any>
-
 namespace model::proxy {
 
 namespace {
@@ -23,21 +19,14 @@ platform::LocalSharedStore &CountriesProxy::OfflineStore()
 
 valueObjects::CountryTree CountriesProxy::Countries()
 {
-    platform::LocalSharedStore &store = OfflineStore();
-    if (const auto *held = std::any_cast<valueObjects::CountryTree>(&store.value(entry)); held && *held)
-        return *held;
-    if (const std::string *bytes = store.storedBytes(entry)) {
-        auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(*bytes));
-        if (decoded.ok() && decoded.value) {
-            // Later reads give this very list, as they would after an assignment.
-            store.adopt(entry, decoded.value);
-            return decoded.value;
-        }
-        qWarning().noquote() << QStringLiteral("tarvelo: the stored country tree in %1 cannot be read (%2); it counts as empty")
-                                    .arg(store.filePath(), decoded.error);
-        store.discardStoredBytes(entry);
-    }
-    return valueObjects::CountriesList::create();
+    const valueObjects::CountryTree tree = OfflineStore().read<valueObjects::CountryTree>(
+        entry, QStringLiteral("tarvelo: the stored country tree in %1 cannot be read (%2); it counts as empty"),
+        [](const std::string &bytes, QString &error) {
+            auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(bytes));
+            error = decoded.error;
+            return decoded.ok() ? decoded.value : valueObjects::CountryTree();
+        });
+    return tree ? tree : valueObjects::CountriesList::create();
 }
 
 bool CountriesProxy::setCountries(valueObjects::CountryTree tree)

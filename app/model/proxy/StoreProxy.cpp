@@ -4,10 +4,6 @@
 #include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
 
-#include <QDebug>
-
-#include <any>
-
 namespace model::proxy {
 
 namespace {
@@ -21,20 +17,10 @@ platform::LocalSharedStore &StoreProxy::OfflineStore()
 
 valueObjects::StoreItemListPtr StoreProxy::StoreItems()
 {
-    platform::LocalSharedStore &store = OfflineStore();
-    if (const auto *held = std::any_cast<valueObjects::StoreItemListPtr>(&store.value(entry)); held && *held)
-        return *held;
-    if (const std::string *bytes = store.storedBytes(entry)) {
-        QString error;
-        if (valueObjects::StoreItemListPtr items = StoreItemsJson::read(*bytes, &error)) {
-            store.adopt(entry, items);
-            return items;
-        }
-        qWarning().noquote() << QStringLiteral("tarvelo: the stored store items in %1 cannot be read (%2); they count as empty")
-                                    .arg(store.filePath(), error);
-        store.discardStoredBytes(entry);
-    }
-    return std::make_shared<valueObjects::StoreItemList>();
+    const valueObjects::StoreItemListPtr items = OfflineStore().read<valueObjects::StoreItemListPtr>(
+        entry, QStringLiteral("tarvelo: the stored store items in %1 cannot be read (%2); they count as empty"),
+        [](const std::string &bytes, QString &error) { return StoreItemsJson::read(bytes, &error); });
+    return items ? items : std::make_shared<valueObjects::StoreItemList>();
 }
 
 void StoreProxy::ReceiveStoreItems(valueObjects::StoreItemList items)
