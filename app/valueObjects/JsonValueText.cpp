@@ -6,18 +6,28 @@
 
 namespace valueObjects::JsonValueText {
 
+std::optional<QJsonValue> parse(std::string_view json, QJsonParseError *parseError)
+{
+    // QJsonDocument reads only arrays and objects at the top level: wrap the value, and
+    // require exactly one element so "1,2" is not taken for a value.
+    QByteArray wrapped;
+    wrapped.reserve(static_cast<qsizetype>(json.size()) + 2);
+    wrapped.append('[').append(json.data(), static_cast<qsizetype>(json.size())).append(']');
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
+    if (parseError)
+        *parseError = error;
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
 QVariant toVariant(const Text &json)
 {
     if (json.isAbsent())
         return {};
-    // QJsonDocument reads only arrays and objects at the top level: wrap the value.
-    QByteArray wrapped;
-    wrapped.reserve(static_cast<qsizetype>(json.utf8().size()) + 2);
-    wrapped.append('[').append(json.utf8().data(), static_cast<qsizetype>(json.utf8().size())).append(']');
-    const QJsonDocument doc = QJsonDocument::fromJson(wrapped);
-    if (!doc.isArray() || doc.array().size() != 1)
-        return {};
-    return doc.array().at(0).toVariant();
+    const std::optional<QJsonValue> value = parse(json.utf8());
+    return value ? value->toVariant() : QVariant();
 }
 
 Text fromVariant(const QVariant &value)

@@ -2,7 +2,12 @@
 
 #include "Text.h"
 
+#include <QJsonParseError>
+#include <QJsonValue>
 #include <QVariant>
+
+#include <optional>
+#include <string_view>
 
 namespace valueObjects {
 
@@ -13,6 +18,10 @@ namespace JsonValueText {
 [[nodiscard]] QVariant toVariant(const Text &json);
 // A null QVariant gives an absent text.
 [[nodiscard]] Text fromVariant(const QVariant &value);
+// Reads exactly one JSON value of any kind, also a bare text, number or literal, which
+// QJsonDocument alone does not read. Nothing otherwise; `parseError` then holds the parser's
+// complaint, or NoError when the text held more than one value.
+[[nodiscard]] std::optional<QJsonValue> parse(std::string_view json, QJsonParseError *parseError = nullptr);
 } // namespace JsonValueText
 
 } // namespace valueObjects

@@ -2,12 +2,10 @@
 
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
+#include "valueObjects/JsonValueText.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/SetSightingReturn.h"
 #include "valueObjects/Sites.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <simdjson.h>
 
@@ -478,18 +476,13 @@ Decoded<CountryTree> JsonFilter::decodeCountries(std::string_view json) { return
 
 Decoded<QVariant> JsonFilter::decodeUntyped(std::string_view json)
 {
-    // QJsonDocument reads only arrays and objects at the top level: wrap the value, and
-    // require exactly one element so "1,2" is not taken for a value.
-    QByteArray wrapped;
-    wrapped.reserve(static_cast<qsizetype>(json.size()) + 2);
-    wrapped.append('[').append(json.data(), static_cast<qsizetype>(json.size())).append(']');
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
+    const std::optional<QJsonValue> value = JsonValueText::parse(json, &error);
+    if (value)
+        return {value->toVariant(), {}};
     if (error.error != QJsonParseError::NoError)
         return {{}, QStringLiteral("the answer is not valid JSON (%1)").arg(error.errorString())};
-    if (!doc.isArray() || doc.array().size() != 1)
-        return {{}, QStringLiteral("the answer is not one JSON value")};
-    return {doc.array().at(0).toVariant(), {}};
+    return {{}, QStringLiteral("the answer is not one JSON value")};
 }
 
 Decoded<QVariant> JsonFilter::decode(ResultType type, const PaddedBytes &json)
