@@ -404,6 +404,25 @@ bool Decoder::readAmf3String(std::string_view &out)
     return countText(out.size());
 }
 
+// Name and value pairs up to the empty name, appended to the members of `out`: an array's
+// associative part or an object's dynamic members.
+bool Decoder::readAmf3Pairs(Value &out, std::int32_t path)
+{
+    for (;;) {
+        std::string_view name;
+        if (!readAmf3String(name))
+            return false;
+        if (name.empty())
+            return true;
+        std::vector<Member> &members = out.members();
+        const std::size_t index = members.size();
+        Member &m = members.emplace_back();
+        m.name.assign(name);
+        if (!readAmf3(m.value, child(path, index, true)))
+            return false;
+    }
+}
+
 bool Decoder::readAmf3(Value &out, Slot slot)
 {
     if (!countNode())
@@ -537,20 +556,9 @@ bool Decoder::readAmf3Array(Value &out, Slot slot)
     out = Value::array();
     std::int32_t path = 0;
     const std::size_t entry = beginEntry(amf3Objects_, slot, path);
-    // The associative part comes first, ended by the empty key.
-    for (;;) {
-        std::string_view key;
-        if (!readAmf3String(key))
-            return false;
-        if (key.empty())
-            break;
-        std::vector<Member> &members = out.members();
-        const std::size_t index = members.size();
-        Member &m = members.emplace_back();
-        m.name.assign(key);
-        if (!readAmf3(m.value, child(path, index, true)))
-            return false;
-    }
+    // The associative part comes first.
+    if (!readAmf3Pairs(out, path))
+        return false;
     std::vector<Value> &dense = out.dense();
     dense.reserve(std::min(count, kMaxReserve));
     for (std::size_t i = 0; i < count; ++i) {
@@ -628,21 +636,8 @@ bool Decoder::readAmf3Object(Value &out, Slot slot)
         if (!readAmf3(m.value, child(path, i, true)))
             return false;
     }
-    if (amf3Traits_[traitsIndex].dynamic) {
-        for (;;) {
-            std::string_view name;
-            if (!readAmf3String(name))
-                return false;
-            if (name.empty())
-                break;
-            std::vector<Member> &members = out.members();
-            const std::size_t index = members.size();
-            Member &m = members.emplace_back();
-            m.name.assign(name);
-            if (!readAmf3(m.value, child(path, index, true)))
-                return false;
-        }
-    }
+    if (amf3Traits_[traitsIndex].dynamic && !readAmf3Pairs(out, path))
+        return false;
     amf3Traits_[traitsIndex].memberHint = std::min(out.members().size(), kMaxReserve);
     leave();
     finishEntry(amf3Objects_, entry, nodesBefore, textBefore);

@@ -79,6 +79,7 @@ private:
 
     bool readAmf3(Value &out, Slot slot);
     bool readAmf3String(std::string_view &out);
+    bool readAmf3Pairs(Value &out, std::int32_t path);
     bool readAmf3Object(Value &out, Slot slot);
     bool readAmf3Array(Value &out, Slot slot);
     bool readAmf3Vector(std::uint8_t marker, Value &out, Slot slot);
