@@ -1,5 +1,6 @@
 #include "SampleData.h"
 
+#include "BirdingStore.h"
 #include "SqliteDatabase.h"
 
 #include <simdjson.h>
@@ -61,10 +62,7 @@ bool SampleData::loadIntoEmpty(SqliteDatabase &db)
     SqliteTransaction transaction(db);
     // Checked inside the write transaction, so a client adding a site at the same
     // moment cannot be mixed into the sample data.
-    auto content = db.prepare(
-        "SELECT EXISTS (SELECT 1 FROM countries) OR EXISTS (SELECT 1 FROM sites)"
-        " OR EXISTS (SELECT 1 FROM comments) OR EXISTS (SELECT 1 FROM store_items)");
-    if (content.step() && content.integer(0) != 0)
+    if (!BirdingStore(db).hasNoContent())
         return false;
 
     auto country = db.prepare("INSERT INTO countries (id, name, map_url) VALUES (?1, ?2, ?3)");
