@@ -103,10 +103,8 @@ public:
         // Back to the Sites screen for its map.
         waitUntil([&] { return popTo("Sites"); }, 3000);
         settle(300);
-        if (open("Sites", "Maps", [&](QObject *s) { return call(s, "tourOpenMap"); }, [&] { return pushWithCountry("views/Maps.qml"); })) {
-            settle(700);
+        if (open("Sites", "Maps", [&](QObject *s) { return call(s, "tourOpenMap"); }, [&] { return pushWithCountry("views/Maps.qml"); }))
             shoot("Maps");
-        }
 
         // The roots of the other two tabs.
         for (int tab : {2, 3}) {
@@ -139,11 +137,24 @@ private:
         return false;
     }
 
+    // Whether the top screen still has work under way that changes its picture: a list waiting
+    // for the fill timer its activation started, or a map picture still loading.
+    bool screenPending() const
+    {
+        QObject *controller = top() ? top()->property("controller").value<QObject *>() : nullptr;
+        return controller && (controller->property("fillPending").toBool() || controller->property("loading").toBool());
+    }
+
     void settle(int ms)
     {
         pause(ms);
-        // Let running transitions finish before a picture is taken.
+        // Let running transitions finish before a picture is taken; a screen becomes active
+        // (and starts its fill timer) when its transition ends, so wait for the fill after that.
         waitUntil([&] { return !stack() || !stack()->property("busy").toBool(); }, 3000);
+        if (!waitUntil([&] { return !screenPending(); }, 3000)) {
+            QTextStream(stderr) << "tour: " << m_profile << ": " << topName() << " did not finish filling\n";
+            ++m_failures;
+        }
         pause(50);
     }
 
