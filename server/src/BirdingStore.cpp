@@ -72,10 +72,8 @@ CreateResult BirdingStore::createSite(const NewSite &site)
     // The form's observations are the site's first sighting: they also become its first
     // comment, under the form's author and date, so the Latest information list of a
     // new site is not empty. Without observations the author has nothing to sign.
-    if (site.observations && !site.observations->empty()) {
-        auto comment = m_db.prepare("INSERT INTO comments (site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4)");
-        comment.bind(1, siteIndex).bind(2, site.author).bind(3, site.observations).bind(4, site.date).run();
-    }
+    if (site.observations && !site.observations->empty())
+        insertComment({ siteIndex, site.date, site.observations, site.author });
     transaction.commit();
     return { CreateOutcome::Created, siteIndex };
 }
@@ -88,11 +86,16 @@ CreateResult BirdingStore::createComment(const NewComment &comment)
     if (!site.step())
         return { CreateOutcome::UnknownSite, 0 };
 
-    auto insert = m_db.prepare("INSERT INTO comments (site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4)");
-    insert.bind(1, comment.site).bind(2, comment.author).bind(3, comment.comment).bind(4, comment.date).run();
-    const std::int64_t index = m_db.lastInsertRowId();
+    const std::int64_t index = insertComment(comment);
     transaction.commit();
     return { CreateOutcome::Created, index };
+}
+
+std::int64_t BirdingStore::insertComment(const NewComment &comment)
+{
+    auto insert = m_db.prepare("INSERT INTO comments (site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4)");
+    insert.bind(1, comment.site).bind(2, comment.author).bind(3, comment.comment).bind(4, comment.date).run();
+    return m_db.lastInsertRowId();
 }
 
 std::vector<StoreItem> BirdingStore::storeItems()

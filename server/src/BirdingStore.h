@@ -77,6 +77,9 @@ public:
     [[nodiscard]] SqliteDatabase &database() { return m_db; }
 
 private:
+    // Inside the caller's transaction; the new comment's number.
+    std::int64_t insertComment(const NewComment &comment);
+
     SqliteDatabase &m_db;
 };
 
