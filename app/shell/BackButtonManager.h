@@ -25,8 +25,6 @@ public:
     void removeBackButton(QObject *screen);
     void backButton_clickHandler();
 
-    [[nodiscard]] bool isSubscribedTo(int tab) const { return m_subscribedTabs.count(tab) > 0; }
-
 private:
     NavigationHost &m_host;
     std::set<int> m_subscribedTabs;

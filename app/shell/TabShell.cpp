@@ -45,7 +45,6 @@ void TabShell::selectTab(int index)
     if (index == m_current || index < 0 || index >= m_stacks.size())
         return;
     const int from = m_current;
-    emit indexChanging(from, index);
     if (m_tabBarSubscribed)
         m_manager.indexChangingHandler(from);
     callIfPresent(topScreen(from), "screenDeactivated");
@@ -61,8 +60,6 @@ void TabShell::selectTab(int index)
 }
 
 void TabShell::backButton_clickHandler() { m_manager.backButton_clickHandler(); }
-
-QObject *TabShell::currentScreen() const { return topScreen(m_current); }
 
 int TabShell::selectedTab() const { return m_current < m_stacks.size() ? m_current : -1; }
 

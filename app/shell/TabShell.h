@@ -34,15 +34,12 @@ public:
     void setBackButton(QQuickItem *button);
     [[nodiscard]] int currentIndex() const { return m_current; }
     [[nodiscard]] bool managesBackButton() const { return m_manager.isStarted(); }
-    [[nodiscard]] BackButtonManager &manager() { return m_manager; }
 
     // The shell's initialisation: back-button management starts unless the platform is Android.
     Q_INVOKABLE void initialize(const QString &platformVersion);
     // The user picked tab `index`.
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void backButton_clickHandler();
-    // The screen shown on top of the selected tab, or null.
-    Q_INVOKABLE QObject *currentScreen() const;
 
     // NavigationHost
     [[nodiscard]] int selectedTab() const override;
@@ -61,8 +58,6 @@ signals:
     void backButtonChanged();
     void currentIndexChanged();
     void managesBackButtonChanged();
-    // The selection is about to move from `from` to `to`.
-    void indexChanging(int from, int to);
     // Main.qml does these: StackView's push and pop are not callable from C++.
     void rootScreenNeeded(int tab);
     void popRequested(int tab);
