@@ -1,33 +1,20 @@
 #include "RemotingConnection.h"
 
+#include "SharedNetworkAccess.h"
+
 #include "amf/Codec.h"
 #include "amf/Packet.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcRemoting, "tarvelo.remoting")
 
 namespace {
-
-// One manager for all connections of the application thread, so connections to the same gateway
-// share its connection pool.
-QNetworkAccessManager *sharedNetwork()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        QCoreApplication *app = QCoreApplication::instance();
-        const bool onAppThread = app && app->thread() == QThread::currentThread();
-        shared = new QNetworkAccessManager(onAppThread ? app : nullptr);
-    }
-    return shared;
-}
 
 std::span<const std::uint8_t> asBytes(const QByteArray &b)
 {
@@ -55,7 +42,7 @@ RemotingConnection::~RemotingConnection()
 
 QNetworkAccessManager *RemotingConnection::network()
 {
-    return network_ ? network_.data() : sharedNetwork();
+    return network_ ? network_.data() : SharedNetworkAccess::forThisThread();
 }
 
 void RemotingConnection::connectTo(const QUrl &gateway)

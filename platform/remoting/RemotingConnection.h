@@ -32,7 +32,7 @@ public:
     // Answers larger than this are cut off and count as failed calls.
     static constexpr qint64 DefaultMaxAnswerBytes = 16 * 1024 * 1024;
 
-    // Uses the given network access manager, or one shared by all connections of the thread.
+    // Uses the given network access manager, or the one shared by the thread (SharedNetworkAccess).
     explicit RemotingConnection(QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~RemotingConnection() override;
 

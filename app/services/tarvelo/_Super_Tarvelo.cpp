@@ -7,12 +7,12 @@
 
 #include "model/ConfigurationFile.h"
 
-#include <QCoreApplication>
+#include <remoting/SharedNetworkAccess.h>
+
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 #include <QUrl>
 
 #include <optional>
@@ -27,22 +27,6 @@ std::optional<QString> &baseUrlOverride()
     return url;
 }
 
-// One manager per thread unless the caller passes its own; it lives as long as the
-// application (main thread) or its thread.
-QNetworkAccessManager *sharedNetworkAccess()
-{
-    thread_local QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager;
-        QThread *thread = QThread::currentThread();
-        if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == thread)
-            shared->setParent(app);
-        else
-            QObject::connect(thread, &QThread::finished, shared, &QObject::deleteLater);
-    }
-    return shared;
-}
-
 QString errorName(QNetworkReply::NetworkError error)
 {
     const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
@@ -52,7 +36,7 @@ QString errorName(QNetworkReply::NetworkError error)
 } // namespace
 
 _Super_Tarvelo::_Super_Tarvelo(QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_network(network ? network : sharedNetworkAccess())
+    : QObject(parent), m_network(network ? network : SharedNetworkAccess::forThisThread())
 {
     qRegisterMetaType<AsyncTokenPtr>();
     qRegisterMetaType<Fault>();
