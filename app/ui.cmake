@@ -83,5 +83,7 @@ function(tarvelo_ui_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   tarvelo_test(NAME ${T_NAME} SOURCES ${T_SOURCES} ${TARVELO_UI_IMPORT}
     LIBS tarvelo-ui tarvelo-uiplugin Qt6::QuickTest ${T_LIBS} LABELS ui ${T_LABELS})
+  # Shared test fixtures are included as "core/TestHome.h", "core/HttpFixture.h".
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "QT_QUICK_CONTROLS_STYLE=Basic")
 endfunction()

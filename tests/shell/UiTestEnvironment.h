@@ -1,31 +1,23 @@
 #pragma once
 
+#include "core/TestHome.h"
+
 #include <QByteArray>
 #include <QDir>
-#include <QTemporaryDir>
 
-// Points the app's offline store, its log and its configuration at a temporary folder before
-// the application object exists, so a UI test never touches the user's own data.
-class UiTestEnvironment
+// The temporary home of TestHome (offline store, log, standard paths) plus what a UI test of
+// the whole app needs before the application object exists: no configuration file of the
+// user's, a runtime folder of its own and the Basic controls style.
+class UiTestEnvironment : public TestHome
 {
 public:
     UiTestEnvironment()
     {
-        m_home.setAutoRemove(true);
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", QDir(m_home.path()).filePath(".config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", QDir(m_home.path()).filePath(".local/share").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toLocal8Bit());
-        qputenv("TARVELO_DATA_DIR", QDir(m_home.path()).filePath("data").toLocal8Bit());
-        qputenv("TARVELO_CONFIG", QDir(m_home.path()).filePath("none.conf").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", path().toLocal8Bit());
+        qputenv("TARVELO_CONFIG", QDir(path()).filePath("none.conf").toLocal8Bit());
         qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-        QDir().mkpath(QDir(m_home.path()).filePath("data"));
+        QDir().mkpath(dataDir());
     }
-    [[nodiscard]] QString path() const { return m_home.path(); }
-    [[nodiscard]] QString dataDir() const { return QDir(m_home.path()).filePath("data"); }
-
-private:
-    QTemporaryDir m_home;
 };
 
 // QTEST_MAIN with the environment prepared first.

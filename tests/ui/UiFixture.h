@@ -5,35 +5,13 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <QByteArray>
-#include <QTemporaryDir>
-
 #include <vector>
 
-// Small country trees for the screen tests, and a temporary home for the offline store and the
-// diagnostic log so tests never touch the user's data.
+// Small country trees for the screen tests. Their main() makes a TestHome first, so the
+// offline store and the diagnostic log never touch the user's data.
 namespace uifixture {
 
 using namespace valueObjects;
-
-// Points HOME and the offline store's folder at a temporary directory for the life of the
-// test process; made in main() before the application object.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        qputenv("HOME", m_dir.path().toUtf8());
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_DOCUMENTS_DIR");
-        qputenv("TARVELO_DATA_DIR", (m_dir.path() + QStringLiteral("/data")).toUtf8());
-    }
-    [[nodiscard]] QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 inline CommentsPtr comment(Text author, Text date, Text text)
 {

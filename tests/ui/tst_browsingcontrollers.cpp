@@ -6,6 +6,7 @@
 #include "MapsController.h"
 #include "SitesController.h"
 #include "UiFixture.h"
+#include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
 
 #include <QtTest>
@@ -358,7 +359,7 @@ void TestBrowsingControllers::mapsFailedLoad()
 
 int main(int argc, char **argv)
 {
-    TemporaryHome home;
+    TestHome home;
     QCoreApplication app(argc, argv);
     TestBrowsingControllers test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include "ScreenHarness.h"
 #include "SitesController.h"
 #include "UiFixture.h"
+#include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
 
 #include <QGuiApplication>
@@ -513,7 +514,7 @@ void TestScreens::mapsGesturesDetachWhenCovered()
 
 int main(int argc, char **argv)
 {
-    TemporaryHome home;
+    TestHome home;
     QGuiApplication app(argc, argv);
     TestScreens test;
     return QTest::qExec(&test, argc, argv);
