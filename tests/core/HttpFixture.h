@@ -64,6 +64,14 @@ public:
         });
     }
 
+    // A port on 127.0.0.1 where nothing listens (it was free a moment ago): connections to it
+    // are refused. 0 when no port could be had.
+    [[nodiscard]] static quint16 closedPort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+
     [[nodiscard]] bool isListening() const { return m_server.isListening(); }
     [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 

@@ -281,12 +281,8 @@ private slots:
 
     void refusedConnectionIsAFault()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            port = probe.serverPort();
-        } // closed again: nothing listens there now
+        const quint16 port = HttpFixture::closedPort();
+        QVERIFY(port != 0);
         _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QNetworkAccessManager network;
         Tarvelo service(&network);

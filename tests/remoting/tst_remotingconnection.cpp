@@ -174,9 +174,9 @@ private slots:
         answerWith(gateway, status, body, ending);
         QUrl url = gatewayUrl(gateway);
         if (target == Target::RefusingPort) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            url.setPort(closed.serverPort());
+            const quint16 port = HttpFixture::closedPort();
+            QVERIFY(port != 0);
+            url.setPort(port);
         } else if (target == Target::FileUrl) {
             url = QUrl(QStringLiteral("file:///etc/hostname"));
         }

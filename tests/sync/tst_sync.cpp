@@ -152,9 +152,9 @@ private slots:
 
         QString baseUrl = m_http.baseUrl();
         if (refused) {
-            QTcpServer closed;
-            closed.listen(QHostAddress::LocalHost, 0);
-            baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+            const quint16 port = HttpFixture::closedPort();
+            QVERIFY(port != 0);
+            baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
         }
         m_http.respond(HttpFixture::Response{status, answer});
         const Run run = sync(config(baseUrl));
