@@ -1,31 +1,13 @@
 #include "AboutController.h"
 
 #include "BuildInfo.h"
-#include "DisplayProfile.h"
+#include "ScreenLayouts.h"
 
 namespace views {
 
 bool AboutController::s_booted = false;
 
-AboutController::AboutController(QObject *parent) : QObject(parent) { SetupLayout(); }
-
-void AboutController::setAppDPI(double dpi)
-{
-    if (dpi == m_appDPI)
-        return;
-    m_appDPI = dpi;
-    emit profileChanged();
-    SetupLayout();
-}
-
-void AboutController::setDevice(const QString &device)
-{
-    if (device == m_device)
-        return;
-    m_device = device;
-    emit profileChanged();
-    SetupLayout();
-}
+AboutController::AboutController(QObject *parent) : ScreenController(ScreenLayouts::AboutTablets, parent) {}
 
 QString AboutController::offlineNotice()
 {
@@ -40,25 +22,11 @@ QString AboutController::versionText()
     return QStringLiteral("Version: ") + QString::fromLatin1(BuildInfo::Version);
 }
 
-void AboutController::SetupLayout()
+void AboutController::applyLayout(shell::LayoutSet set)
 {
-    using shell::DisplayProfile;
-    using shell::LayoutSet;
-    const LayoutSet set = DisplayProfile::chooseLayout(m_appDPI, m_device, shell::TabletRule::TabletOrPlaybook);
-    int title = 30, info = 28;
-    switch (set) {
-    case LayoutSet::Dpi320: title = 70; info = 34; break;
-    case LayoutSet::Dpi240: title = 30; info = 28; break;
-    case LayoutSet::Tablet: title = 80; info = 34; break;
-    case LayoutSet::Phone: title = 30; info = 28; break;
-    }
-    const QString name = DisplayProfile::layoutSetName(set);
-    if (title == m_titleSize && info == m_infoTextSize && name == m_layoutSet)
-        return;
-    m_titleSize = title;
-    m_infoTextSize = info;
-    m_layoutSet = name;
-    emit layoutChanged();
+    const AboutLayout layout = ScreenLayouts::about(set);
+    m_titleSize = layout.titleSize;
+    m_infoTextSize = layout.infoTextSize;
 }
 
 QString AboutController::activated()

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QObject>
+#include "ScreenController.h"
+
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace views {
 
-// The About screen's rules: its layout values per display profile, the version text and the
-// `booted` flag shared by every About screen of the run.
-class AboutController : public QObject
+// The About screen's rules: its layout values per display profile (chosen when the screen
+// initialises and again at each change of state), the version text and the `booted` flag
+// shared by every About screen of the run.
+class AboutController : public ScreenController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(double appDPI READ appDPI WRITE setAppDPI NOTIFY profileChanged)
-    Q_PROPERTY(QString device READ device WRITE setDevice NOTIFY profileChanged)
-    Q_PROPERTY(QString layoutSet READ layoutSet NOTIFY layoutChanged)
     Q_PROPERTY(int titleSize READ titleSize NOTIFY layoutChanged)
     Q_PROPERTY(int infoTextSize READ infoTextSize NOTIFY layoutChanged)
     Q_PROPERTY(QString debugTxt READ debugTxt NOTIFY debugTxtChanged)
@@ -24,11 +22,6 @@ class AboutController : public QObject
 public:
     explicit AboutController(QObject *parent = nullptr);
 
-    [[nodiscard]] double appDPI() const { return m_appDPI; }
-    void setAppDPI(double dpi);
-    [[nodiscard]] QString device() const { return m_device; }
-    void setDevice(const QString &device);
-    [[nodiscard]] QString layoutSet() const { return m_layoutSet; }
     [[nodiscard]] int titleSize() const { return m_titleSize; }
     [[nodiscard]] int infoTextSize() const { return m_infoTextSize; }
     [[nodiscard]] QString debugTxt() const { return m_debugTxt; }
@@ -37,7 +30,7 @@ public:
     [[nodiscard]] static QString versionText();
 
     // Chooses the layout values of the display profile.
-    Q_INVOKABLE void SetupLayout();
+    Q_INVOKABLE void SetupLayout() { setupLayout(); }
     // The screen became active: reads the version afresh; returns the state the screen takes
     // now ("About" once booted), or an empty text to keep its state.
     Q_INVOKABLE QString activated();
@@ -48,16 +41,14 @@ public:
     static void resetBootedForTest() { s_booted = false; }
 
 signals:
-    void profileChanged();
-    void layoutChanged();
     void debugTxtChanged();
     void bootedChanged();
 
+protected:
+    void applyLayout(shell::LayoutSet set) override;
+
 private:
     static bool s_booted; // shared by the whole class, for the whole run
-    double m_appDPI = 160;
-    QString m_device = QStringLiteral("mobile");
-    QString m_layoutSet = QStringLiteral("phone");
     int m_titleSize = 30;
     int m_infoTextSize = 28;
     QString m_debugTxt;

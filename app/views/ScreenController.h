@@ -8,8 +8,9 @@
 
 namespace views {
 
-// Common base of the browsing screens' controllers: takes the shell's application DPI and
-// device class and picks the screen's layout set once, when the screen has initialised.
+// Common base of the screens' controllers: takes the shell's application DPI and
+// device class and picks the screen's layout set when the screen has initialised (the About
+// screen again at each change of its state).
 class ScreenController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

@@ -6,6 +6,21 @@ namespace views {
 // it is scaled by itemScaler (row texts). Rows are designed for a 640-unit-wide screen, which
 // is why the row text sizes stay the same across profiles: the item scale does the rest.
 
+AboutLayout ScreenLayouts::about(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {70, 34};
+    case shell::LayoutSet::Dpi240:
+        return {30, 28};
+    case shell::LayoutSet::Tablet:
+        return {80, 34};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {30, 28};
+}
+
 CountriesLayout ScreenLayouts::countries(shell::LayoutSet set)
 {
     switch (set) {

@@ -6,6 +6,12 @@
 
 namespace views {
 
+// Layout values of the About screen for one display profile.
+struct AboutLayout {
+    int titleSize;
+    int infoTextSize;
+};
+
 // Layout values of the Countries screen for one display profile.
 struct CountriesLayout {
     double itemScaler;
@@ -38,18 +44,20 @@ struct ExtraInfoLayout {
     int textSize; // all three in the content's own, unscaled units
 };
 
-// The per-profile tables of the browsing screens, in one place so a test can read them row by row.
+// The per-profile tables of the screens, in one place so a test can read them row by row.
 class ScreenLayouts
 {
 public:
     ScreenLayouts() = delete;
 
     // The Countries screen lays out a "playbook" like a phone; the others like a tablet.
+    static constexpr shell::TabletRule AboutTablets = shell::TabletRule::TabletOrPlaybook;
     static constexpr shell::TabletRule CountriesTablets = shell::TabletRule::TabletOnly;
     static constexpr shell::TabletRule SitesTablets = shell::TabletRule::TabletOrPlaybook;
     static constexpr shell::TabletRule LatestInfoTablets = shell::TabletRule::TabletOrPlaybook;
     static constexpr shell::TabletRule ExtraInfoTablets = shell::TabletRule::TabletOrPlaybook;
 
+    [[nodiscard]] static AboutLayout about(shell::LayoutSet set);
     [[nodiscard]] static CountriesLayout countries(shell::LayoutSet set);
     [[nodiscard]] static SitesLayout sites(shell::LayoutSet set);
     [[nodiscard]] static LatestInfoLayout latestInfo(shell::LayoutSet set);

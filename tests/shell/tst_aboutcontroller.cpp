@@ -36,9 +36,23 @@ private slots:
         AboutController c;
         c.setAppDPI(appDpi);
         c.setDevice(device);
-        QCOMPARE(c.layoutSet(), set);
+        c.SetupLayout();
+        QCOMPARE(c.layoutSetName(), set);
         QCOMPARE(c.titleSize(), title);
         QCOMPARE(c.infoTextSize(), info);
+    }
+
+    // The layout is chosen again before each change of state.
+    void layoutFollowsEachStateChange()
+    {
+        AboutController c;
+        c.setAppDPI(320);
+        c.stateChanging("AboutData", "AboutData"); // no change: no new choice
+        QCOMPARE(c.titleSize(), 30);
+        c.stateChanging("AboutData", "About");
+        QCOMPARE(c.layoutSetName(), QStringLiteral("320"));
+        QCOMPARE(c.titleSize(), 70);
+        QCOMPARE(c.infoTextSize(), 34);
     }
 
     void versionIsReadOnActivation()
