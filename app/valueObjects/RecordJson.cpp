@@ -5,9 +5,9 @@
 #include "SetSightingReturn.h"
 #include "Sites.h"
 
+#include <text/JsonString.h>
+
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <cstring>
 
 namespace valueObjects::RecordJson {
@@ -55,113 +55,6 @@ private:
     std::size_t m_used;
 };
 
-// Bytes that JSON does not allow raw inside a string.
-constexpr std::array<bool, 256> EscapeTable = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c)
-        table[c] = true;
-    table['"'] = true;
-    table['\\'] = true;
-    return table;
-}();
-
-void appendEscape(JsonOut &out, unsigned char c)
-{
-    switch (c) {
-    case '"': out.lit("\\\""); return;
-    case '\\': out.lit("\\\\"); return;
-    case '\n': out.lit("\\n"); return;
-    case '\r': out.lit("\\r"); return;
-    case '\t': out.lit("\\t"); return;
-    case '\b': out.lit("\\b"); return;
-    case '\f': out.lit("\\f"); return;
-    default: {
-        static constexpr char Hex[] = "0123456789abcdef";
-        const char escaped[6] = {'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 0xf]};
-        out.put(escaped, sizeof escaped);
-    }
-    }
-}
-
-// Length of the valid UTF-8 sequence starting at p (a byte >= 0x80), or 0 when the bytes
-// there are not one: overlong forms, surrogates and values above U+10FFFF are not.
-std::size_t validSequenceLength(const unsigned char *p, const unsigned char *end)
-{
-    const unsigned char c = p[0];
-    auto cont = [&](std::size_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return 0;
-        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
-            return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return 0;
-        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-// Whether any of 8 bytes is a control character, a quote, a backslash or not ASCII. May
-// say yes for a plain byte next to one of those (the caller then looks byte by byte), never
-// no for one of them.
-bool needsCare(std::uint64_t x)
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t High = 0x8080808080808080ULL;
-    const std::uint64_t control = (x - Ones * 0x20) & ~x;
-    const std::uint64_t q = x ^ (Ones * '"');
-    const std::uint64_t b = x ^ (Ones * '\\');
-    return ((control | ((q - Ones) & ~q) | ((b - Ones) & ~b) | x) & High) != 0;
-}
-
-// One pass: plain runs are copied whole, escapes written, valid UTF-8 sequences kept and
-// any other byte replaced by U+FFFD.
-void appendEscaped(JsonOut &out, std::string_view text)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *const end = p + text.size();
-    const auto *run = p;
-    auto flush = [&](const unsigned char *upTo) {
-        out.put(reinterpret_cast<const char *>(run), static_cast<std::size_t>(upTo - run));
-    };
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (!needsCare(word)) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char *const stop = p + std::min<std::ptrdiff_t>(8, end - p);
-        while (p < stop) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                if (EscapeTable[c]) [[unlikely]] {
-                    flush(p);
-                    appendEscape(out, c);
-                    run = p + 1;
-                }
-                ++p;
-            } else if (const std::size_t n = validSequenceLength(p, end)) {
-                p += n;
-            } else {
-                flush(p);
-                out.lit("\xEF\xBF\xBD");
-                run = ++p;
-            }
-        }
-    }
-    flush(end);
-}
-
 void appendText(JsonOut &out, const Text &text)
 {
     if (text.isAbsent()) {
@@ -169,7 +62,7 @@ void appendText(JsonOut &out, const Text &text)
         return;
     }
     out.put('"');
-    appendEscaped(out, text.utf8());
+    tarvelo::text::appendJsonEscaped(out, text.utf8());
     out.put('"');
 }
 
@@ -376,13 +269,7 @@ std::string writeList(const ObservableList<P> &list)
 
 } // namespace
 
-void appendString(std::string &out, std::string_view text)
-{
-    JsonOut json(out, text.size() + 2);
-    json.put('"');
-    appendEscaped(json, text);
-    json.put('"');
-}
+void appendString(std::string &out, std::string_view text) { tarvelo::text::appendJsonString(out, text); }
 
 std::string writeCountries(const CountriesList &countries) { return writeList(countries); }
 std::string writeSites(const SitesList &sites) { return writeList(sites); }

@@ -1,6 +1,6 @@
 #include "Decoder.h"
 
-#include "Utf8.h"
+#include <text/Utf8.h>
 
 #include <algorithm>
 
@@ -219,7 +219,7 @@ bool Decoder::readAmf0Utf8(std::uint32_t length, std::string &out)
         return false;
     if (!in_.readBytes(length, bytes))
         return truncated();
-    if (!isValidUtf8(bytes))
+    if (!tarvelo::text::isValidUtf8(bytes))
         return fail("invalid UTF-8 in a string");
     out.assign(bytes);
     return true;
@@ -392,7 +392,7 @@ bool Decoder::readAmf3String(std::string_view &out)
             return truncated();
         if (length == 0)
             return true; // the empty string never enters the table
-        if (!isValidUtf8(out))
+        if (!tarvelo::text::isValidUtf8(out))
             return fail("invalid UTF-8 in a string");
         amf3Strings_.push_back(out);
         return true;
@@ -513,7 +513,7 @@ bool Decoder::readAmf3Blob(std::uint8_t marker, Value &out, Slot slot)
         out = Value::byteArray(
             std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
     } else {
-        if (!isValidUtf8(bytes))
+        if (!tarvelo::text::isValidUtf8(bytes))
             return fail("invalid UTF-8 in XML text");
         out = Value::xml(std::string(bytes));
     }
