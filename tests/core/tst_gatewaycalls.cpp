@@ -1,3 +1,5 @@
+#include "amf/AmfTestValues.h"
+
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
@@ -26,8 +28,6 @@ amf::Value answerWithStatus(const char *status)
     return amf::Value::array({first});
 }
 } // namespace
-
-Q_DECLARE_METATYPE(amf::Value)
 
 class TestGatewayCalls : public QObject
 {

@@ -1,6 +1,6 @@
+#include "amf/AmfTestValues.h"
 #include "core/HttpFixture.h"
 
-#include "amf/Amf.h"
 #include "remoting/RemotingConnection.h"
 
 #include <QLoggingCategory>
@@ -11,11 +11,6 @@
 using amf::Value;
 
 namespace {
-
-QByteArray toBytes(const std::vector<std::uint8_t> &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
-}
 
 Value storeArgument(const char *sessionId = "s")
 {
@@ -36,7 +31,7 @@ QByteArray answerOf(std::initializer_list<std::pair<const char *, Value>> messag
     amf::Packet p;
     for (const auto &[target, body] : messages)
         p.messages.push_back({target, "null", body, amf::BodyFormat::Amf3});
-    return toBytes(amf::encodePacket(p));
+    return amftest::toQByteArray(amf::encodePacket(p));
 }
 
 // What one connection reported.
@@ -62,7 +57,6 @@ QUrl gatewayUrl(const HttpFixture &gateway) { return QUrl(gateway.baseUrl() + QS
 
 } // namespace
 
-Q_DECLARE_METATYPE(Value)
 Q_DECLARE_METATYPE(HttpFixture::Ending)
 Q_DECLARE_METATYPE(Target)
 

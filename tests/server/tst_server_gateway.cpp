@@ -1,12 +1,12 @@
 #include "ServerProcess.h"
 
+#include "amf/AmfTestValues.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
-
-Q_DECLARE_METATYPE(amf::Value)
 
 namespace {
 
@@ -384,10 +384,10 @@ private slots:
         packet.messages.push_back({ "store.getStoreItems", "/1", amf::Value::array({ withSession({}) }), amf::BodyFormat::Amf0 });
         packet.messages.push_back({ "no.such", "/2", amf::Value::array({ withSession({}) }), amf::BodyFormat::Amf0 });
         const auto bytes = amf::encodePacket(packet);
-        const auto reply = m_server.post(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+        const auto reply = m_server.post(amftest::toQByteArray(bytes));
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.contentType, QByteArray("application/x-amf"));
-        auto answer = amf::decodePacket({ reinterpret_cast<const std::uint8_t *>(reply.body.constData()), std::size_t(reply.body.size()) });
+        auto answer = amf::decodePacket(amftest::bytes(reply.body));
         QVERIFY(answer.ok());
         QCOMPARE(answer.value().version, std::uint16_t(0));
         QCOMPARE(answer.value().messages.size(), std::size_t(2));
