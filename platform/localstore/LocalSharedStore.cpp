@@ -43,7 +43,8 @@ QString LocalSharedStore::filePath() const { return m_file->path(); }
 void LocalSharedStore::load()
 {
     std::map<std::string, std::string> stored;
-    m_fileOpen = m_file->open(stored);
+    // A file that cannot be opened leaves `stored` empty; flush() tries again.
+    m_file->open(stored);
     for (auto &[name, bytes] : stored) {
         Entry &entry = m_entries[QString::fromStdString(name)];
         // An entry set before the file could be opened (a retry at flush) is newer.
@@ -95,9 +96,9 @@ void LocalSharedStore::discardStoredBytes(const QString &entry)
 bool LocalSharedStore::flush()
 {
     // A file that could not be opened earlier (locked, no access) gets another chance.
-    if (!m_fileOpen)
+    if (!m_file->isOpen())
         load();
-    if (!m_fileOpen)
+    if (!m_file->isOpen())
         return false;
 
     std::vector<StoreFile::Change> changes;

@@ -90,7 +90,6 @@ private:
 
     QString m_name;
     std::unique_ptr<StoreFile> m_file;
-    bool m_fileOpen = false;
     std::map<QString, Entry> m_entries;
 
     static std::map<QString, std::unique_ptr<LocalSharedStore>> &registry();
