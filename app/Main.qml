@@ -47,8 +47,12 @@ ApplicationWindow {
     readonly property alias startup: startup
     readonly property Item sharedBackButton: backButton
     // The selected tab's top screen.
-    readonly property Item currentScreen: tabStacks[tabShell.currentIndex] ? tabStacks[tabShell.currentIndex].currentItem : null
+    // A screen of any kind; its optional members (tabBarVisible) are read where present.
+    readonly property var currentScreen: tabStacks[tabShell.currentIndex] ? tabStacks[tabShell.currentIndex].currentItem : null
     readonly property bool tabBarShown: currentScreen !== null && currentScreen.tabBarVisible !== false
+    // The keyboard focus follows the screen that comes on top (a push, a pop, a tab change), so
+    // Tab goes on from there and keys that no control takes reach the shell.
+    onCurrentScreenChanged: if (currentScreen) currentScreen.forceActiveFocus()
     property bool splashShown: true
 
     // The one back button of the app; not placed until a screen receives it.
@@ -106,6 +110,14 @@ ApplicationWindow {
         y: Math.round((main.height - height * fit) / 2)
         clip: true
 
+        // Keys that no focused control took: Escape and Backspace go back where the screen's
+        // back button would.
+        focus: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back || event.key === Qt.Key_Backspace)
+                event.accepted = tabShell.pressBackKey()
+        }
+
         ColumnLayout {
             anchors.fill: parent
             spacing: 0
@@ -143,6 +155,7 @@ ApplicationWindow {
             anchors.fill: parent
             z: 1000
             source: "assets/splash.png"
+            Accessible.ignored: true
             fillMode: Image.Stretch
             visible: opacity > 0
             opacity: main.splashShown ? 1 : 0

@@ -2,6 +2,7 @@
 // the app's window (or walks every screen offscreen with --tour DIR).
 #include "App.h"
 #include "LaunchOptions.h"
+#include "StartupProbe.h"
 #include "Tour.h"
 #include "Typefaces.h"
 #include "model/GlobalSettings.h"
@@ -13,6 +14,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTextStream>
+#include <QtWebView/QtWebView>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The login dialog's web view needs its back-end prepared before the application object.
+    QtWebView::initialize();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarvelo"));
@@ -88,6 +92,8 @@ int main(int argc, char **argv)
     engine.load(QUrl(QStringLiteral("qrc:/Tarvelo/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (shell::StartupProbe::wanted())
+        new shell::StartupProbe(engine.rootObjects().first(), qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
 #if !defined(Q_OS_ANDROID) && !defined(Q_OS_IOS)
     // An emulated device taller than the desktop: the window shrinks and the app is scaled to
     // fit it, keeping its layout.

@@ -7,6 +7,7 @@
 #              COUNTRIES / SITES / COMMENTS (generated tree size, 10 / 100 / 100).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/server-helpers.sh
 root=$PWD
 build=${1:-build}
 duration=${2:-5s}
@@ -32,10 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
-
 requests_per_second() { # wrk output on stdin
   awk '/Requests\/sec:/ { print $2 }'
 }
@@ -46,8 +43,7 @@ session=$("$server" add-account --db "$tmp/bench.db" --user 1)
 
 "$server" serve --db "$tmp/bench.db" --listen 127.0.0.1:0 >"$tmp/server.out" 2>"$tmp/server.log" &
 server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' "$tmp/server.out" 2>/dev/null && break; sleep 0.05; done
-server_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$tmp/server.out")
+server_port=$(listening_port "$tmp/server.out")
 [ -n "$server_port" ] || { echo "tarvelo-server did not start" >&2; cat "$tmp/server.log" >&2; exit 1; }
 url="http://127.0.0.1:$server_port/countries?id=1&sessionId=$session"
 

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 
 namespace AirLogger {
 
@@ -68,25 +70,48 @@ void LogWriter::run()
     }
 }
 
+namespace {
+
+// Says on standard error, once per run, that the log cannot be written and where; the
+// entries themselves are never shown there.
+void warnUnwritable(const QString &filePath, const QString &reason)
+{
+    static std::atomic<bool> warned{false};
+    if (warned.exchange(true))
+        return;
+    std::fprintf(stderr, "tarvelo: cannot write the diagnostic log %s (%s); its entries are lost\n",
+                 qUtf8Printable(QDir::toNativeSeparators(filePath)), qUtf8Printable(reason));
+    std::fflush(stderr);
+}
+
+} // namespace
+
 int LogWriter::appendAll(const QString &filePath, const std::deque<Job> &jobs, std::size_t first, std::size_t last)
 {
     const int count = static_cast<int>(last - first);
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        warnUnwritable(filePath, QStringLiteral("its folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
         return count;
+    }
     // Append mode: every entry goes behind whatever the file holds at that moment, so earlier
     // content is never overwritten, even when its end could not be found beforehand or
     // another process has written to the file meanwhile.
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        warnUnwritable(filePath, file.errorString());
         return count;
+    }
     QByteArray chunk;
     int pending = 0;
     int failed = 0;
     auto writeChunk = [&] {
         if (pending == 0)
             return;
-        if (file.write(chunk) != chunk.size())
+        if (file.write(chunk) != chunk.size()) {
             failed += pending;
+            warnUnwritable(filePath, file.errorString());
+        }
         chunk.clear();
         pending = 0;
     };

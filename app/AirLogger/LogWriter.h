@@ -14,7 +14,8 @@ namespace AirLogger {
 
 // The log's one writer thread: appends queued entries to their files in the order they were
 // queued, so that callers never wait for the disk. Failures are reported through a handler
-// that runs on the writer thread.
+// that runs on the writer thread, and the first of a run also in one line on standard error
+// naming the file (never an entry's text).
 class LogWriter
 {
 public:

@@ -7,6 +7,7 @@ import QtQuick
 // design units of the drawing to the backdrop's own.
 Item {
     id: backdrop
+    Accessible.ignored: true
     property url source
     property real designWidth: 640
     property real designHeight: 960
@@ -20,6 +21,10 @@ Item {
     readonly property real middleHeight: Math.max(0, height - headHeight - footHeight)
     readonly property real middleScale: middleHeight / (footTop - headBottom)
     readonly property int status: head.status
+    // All three slices share one picture of the art at the screen's width, drawn off the UI
+    // thread and kept in the image cache: a screen pushed again finds it ready.
+    readonly property int rasterWidth: Math.ceil(width)
+    readonly property int rasterHeight: Math.ceil(designHeight * artScale)
 
     function px(designX) { return designX * artScale }
     function py(designY) {
@@ -48,7 +53,9 @@ Item {
             width: backdrop.width
             height: backdrop.designHeight * backdrop.middleScale
             source: backdrop.source
-            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            sourceSize.width: backdrop.rasterWidth
+            sourceSize.height: backdrop.rasterHeight
+            asynchronous: true
             smooth: true
         }
     }
@@ -61,7 +68,9 @@ Item {
             width: backdrop.width
             height: backdrop.designHeight * backdrop.artScale
             source: backdrop.source
-            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            sourceSize.width: backdrop.rasterWidth
+            sourceSize.height: backdrop.rasterHeight
+            asynchronous: true
             smooth: true
         }
     }
@@ -75,7 +84,9 @@ Item {
             width: backdrop.width
             height: backdrop.designHeight * backdrop.artScale
             source: backdrop.source
-            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            sourceSize.width: backdrop.rasterWidth
+            sourceSize.height: backdrop.rasterHeight
+            asynchronous: true
             smooth: true
         }
     }

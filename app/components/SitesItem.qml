@@ -32,7 +32,10 @@ Item {
         x: ItemLayout.buttonX(item.width, width)
         y: ItemLayout.centredY(item.height, height)
         source: "../assets/latestInfoBtnRaster.svg"
-        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        // The row is the list item; the picture only says the row leads on.
+        Accessible.ignored: true
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
         smooth: true
 
         // The button's caption; its translucent body is drawn to carry it.

@@ -15,6 +15,9 @@ struct Values {
     QString userFbMessage = QStringLiteral("I've just added some more information! ");
     QString groupFbMessage = QStringLiteral("I've just added some more information! ");
     QString fbSiteMessage = QStringLiteral("I've just added a site! ");
+    QString graphApiBaseUrl = QStringLiteral("https://graph.facebook.com/v23.0/");
+    QString oauthDialogUrl = QStringLiteral("https://www.facebook.com/v23.0/dialog/oauth");
+    QString oauthRedirectUrl = QStringLiteral("https://www.facebook.com/connect/login_success.html");
 };
 
 Values &values()
@@ -58,6 +61,9 @@ QStringList GlobalSettings::reload()
     read(v.userFbMessage, "UserFBMessage", nullptr);
     read(v.groupFbMessage, "GroupFBMessage", nullptr);
     read(v.fbSiteMessage, "FBSiteMessage", nullptr);
+    read(v.graphApiBaseUrl, "GraphApiBaseUrl", nullptr);
+    read(v.oauthDialogUrl, "OAuthDialogUrl", nullptr);
+    read(v.oauthRedirectUrl, "OAuthRedirectUrl", nullptr);
     read(loggerDirectory, "loggerDirectory", nullptr);
     read(loggerFileName, "loggerFileName", nullptr);
     return missing;
@@ -82,5 +88,8 @@ QString GlobalSettings::BirderFacebookID() { return values().birderFacebookId; }
 QString GlobalSettings::UserFBMessage() { return values().userFbMessage; }
 QString GlobalSettings::GroupFBMessage() { return values().groupFbMessage; }
 QString GlobalSettings::FBSiteMessage() { return values().fbSiteMessage; }
+QString GlobalSettings::GraphApiBaseUrl() { return values().graphApiBaseUrl; }
+QString GlobalSettings::OAuthDialogUrl() { return values().oauthDialogUrl; }
+QString GlobalSettings::OAuthRedirectUrl() { return values().oauthRedirectUrl; }
 
 } // namespace model

@@ -28,6 +28,12 @@ public:
     [[nodiscard]] static QString UserFBMessage();
     [[nodiscard]] static QString GroupFBMessage();
     [[nodiscard]] static QString FBSiteMessage();
+    // The social network's addresses: its Graph API (calls go below it), its OAuth login
+    // dialog, and the address the dialog sends its answer to. The defaults are the real
+    // service's, at Graph API version v23.0.
+    [[nodiscard]] static QString GraphApiBaseUrl();
+    [[nodiscard]] static QString OAuthDialogUrl();
+    [[nodiscard]] static QString OAuthRedirectUrl();
 
     static QString loggerDirectory;
     static QString loggerFileName;

@@ -8,8 +8,9 @@ namespace model {
 
 void SubmissionState::begin()
 {
+    // A press after a failed call keeps the error message and the faded content: they stay
+    // until the screen is created anew.
     m_busy = true;
-    m_errorShown = false;
 }
 
 SubmissionState::Reaction SubmissionState::answer(const amf::Value &answer)

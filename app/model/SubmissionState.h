@@ -19,7 +19,8 @@ public:
         Failed,   // the call did not get through: the error state is shown
     };
 
-    // The add button was pressed: busy, until an outcome says otherwise.
+    // The add button was pressed: busy, until an outcome says otherwise. An error already
+    // shown stays shown.
     void begin();
 
     Reaction answer(const amf::Value &answer);

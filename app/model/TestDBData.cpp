@@ -48,11 +48,20 @@ void TestDBData::logUtf8(const QByteArray &message)
     logger->SaveDataUtf8(message);
 }
 
-void TestDBData::TestData(const valueObjects::CountryTree &tree)
+void TestDBData::TestData(const valueObjects::CountryTree &tree) { LogFindings(Findings(tree)); }
+
+void TestDBData::LogFindings(const QList<QByteArray> &findings)
 {
     logUtf8(QByteArrayLiteral("INIT APP"));
+    for (const QByteArray &line : findings)
+        logUtf8(line);
+}
+
+QList<QByteArray> TestDBData::Findings(const valueObjects::CountryTree &tree)
+{
+    QList<QByteArray> findings;
     if (!tree)
-        return;
+        return findings;
     for (const valueObjects::CountriesPtr &country : *tree) {
         if (!country || !country->sites())
             continue;
@@ -60,15 +69,16 @@ void TestDBData::TestData(const valueObjects::CountryTree &tree)
             if (!site)
                 continue;
             if (site->location().isAbsent() || site->description().isAbsent())
-                logUtf8(siteLine(*site));
+                findings.append(siteLine(*site));
             if (!site->comments())
                 continue;
             for (const valueObjects::CommentsPtr &comment : *site->comments()) {
                 if (comment && (comment->author().isAbsent() || comment->comment().isAbsent()))
-                    logUtf8(commentLine(*comment));
+                    findings.append(commentLine(*comment));
             }
         }
     }
+    return findings;
 }
 
 QByteArray TestDBData::siteLine(const valueObjects::Sites &site)

@@ -3,6 +3,7 @@
 #include "valueObjects/RecordTypes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace model {
@@ -18,6 +19,12 @@ public:
     // Audits a tree (a null tree counts as empty). Returns once every finding is queued for
     // the log; the disk is written later.
     void TestData(const valueObjects::CountryTree &tree);
+
+    // The audit in two steps, so that the walk can run off the UI thread: the findings for a
+    // tree in log order, written nowhere (safe on any thread; records are never changed after
+    // decoding), then "INIT APP" and those findings written as TestData() writes them.
+    [[nodiscard]] static QList<QByteArray> Findings(const valueObjects::CountryTree &tree);
+    void LogFindings(const QList<QByteArray> &findings);
 
     // The log lines of the audit, exactly as written ("null" for absent fields).
     [[nodiscard]] static QByteArray siteLine(const valueObjects::Sites &site);

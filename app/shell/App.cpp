@@ -2,6 +2,9 @@
 
 #include "Typefaces.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 namespace shell {
 
 namespace {
@@ -43,6 +46,11 @@ QString App::layoutSet(bool playbookIsTablet) const
 {
     return DisplayProfile::layoutSetName(m_profile.layoutSet(
         playbookIsTablet ? TabletRule::TabletOrPlaybook : TabletRule::TabletOnly));
+}
+
+void App::hideInputPanel() const
+{
+    QGuiApplication::inputMethod()->hide();
 }
 
 } // namespace shell

@@ -54,6 +54,8 @@ public:
     // The layout set of the display profile: "320", "240", "tablet" or "phone". With
     // playbookIsTablet a "playbook" device takes the tablet set, otherwise the phone set.
     Q_INVOKABLE QString layoutSet(bool playbookIsTablet) const;
+    // Puts the on-screen keyboard away.
+    Q_INVOKABLE void hideInputPanel() const;
 
 signals:
     void inputModeChanged();

@@ -3,23 +3,23 @@ import QtQuick.Controls
 import Tarvelo
 
 // The app's back button: an arrow with "Back" on a leaf-green pill. The shell owns one shared
-// instance; pushed screens of the Countries tab bring their own.
-Button {
+// instance; pushed screens of the Countries tab bring their own. Escape and Backspace press the
+// back button of the screen on top (the shell finds it by `goesBack`).
+AccessibleButton {
     id: control
+    readonly property bool goesBack: true
     text: qsTr("Back")
     implicitHeight: 36
     implicitWidth: contentItem.implicitWidth + 24
     padding: 0
     font.family: Style.myriadPro
     font.pixelSize: 16
-    Accessible.name: qsTr("Back")
 
     contentItem: Row {
         spacing: 4
         leftPadding: 10
         rightPadding: 12
         Canvas {
-            id: arrow
             width: 10
             height: control.height
             onPaint: {

@@ -41,7 +41,12 @@ void StartupSync::go()
     m_started = true;
     m_resultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::result, this, [this] { ResultHandler(); });
     m_faultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::fault, this, [this] { FaultHandler(); });
-    getCountries(model::GlobalSettings::UserID(), model::GlobalSettings::SessionID());
+    // The store's file is read in the background first: the request asks for the tree only
+    // if it differs from the stored one.
+    model::proxy::CountriesProxy::openInBackground(
+        this, [this, id = model::GlobalSettings::UserID(), session = model::GlobalSettings::SessionID()] {
+            getCountries(id, session);
+        });
 }
 
 void StartupSync::getCountries(const QString &id, const QString &sessionId)
@@ -53,22 +58,31 @@ void StartupSync::ResultHandler()
 {
     disconnect(m_resultConnection);
     // The answer as received; nothing (a null tree) clears the stored one.
-    model::proxy::CountriesProxy::setCountries(m_getCountriesResult->lastResult().value<valueObjects::CountryTree>());
-    setStatus(QStringLiteral("answered"));
-    if (!m_firstTabSelected)
-        return;
-    emit firstTabStateRequested(QStringLiteral("About"));
-    requestStoreItems();
+    const services::tarvelo::AsyncTokenPtr &token = m_getCountriesResult->token();
+    // The store writes and audits in the background; start-up goes on once the audit's
+    // entries are queued, as it would after a synchronous assignment.
+    model::proxy::CountriesProxy::setCountriesInBackground(
+        m_getCountriesResult->lastResult().value<valueObjects::CountryTree>(), token ? token->entityTag() : QByteArray(),
+        token ? token->takeAnswerBytes() : nullptr, this, [this](bool) {
+            setStatus(QStringLiteral("answered"));
+            if (!m_firstTabSelected)
+                return;
+            emit firstTabStateRequested(QStringLiteral("About"));
+            requestStoreItems();
+        });
 }
 
 void StartupSync::FaultHandler()
 {
     disconnect(m_faultConnection);
-    setStatus(QStringLiteral("failed"));
-    if (!m_firstTabSelected)
-        return;
-    const bool nothingStored = model::proxy::CountriesProxy::Countries()->isEmpty();
-    emit firstTabStateRequested(nothingStored ? QStringLiteral("NoData") : QStringLiteral("About"));
+    // The stored tree is decoded in the background, and is then held for the screens.
+    model::proxy::CountriesProxy::readStoredInBackground(this, [this](valueObjects::CountryTree stored) {
+        setStatus(QStringLiteral("failed"));
+        if (!m_firstTabSelected)
+            return;
+        const bool nothingStored = !stored || stored->isEmpty();
+        emit firstTabStateRequested(nothingStored ? QStringLiteral("NoData") : QStringLiteral("About"));
+    });
 }
 
 void StartupSync::requestStoreItems()

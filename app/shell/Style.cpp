@@ -25,4 +25,9 @@ QFont Style::myriadProStyle12() const
     return f;
 }
 
+QFont Style::textStyle(const QString &name) const
+{
+    return name == QLatin1String("MyriadProStyle10") ? myriadProStyle10() : myriadProStyle12();
+}
+
 } // namespace shell

@@ -29,6 +29,8 @@ class Style : public QObject
     Q_PROPERTY(QColor barHighlightColor READ barHighlightColor CONSTANT)
     Q_PROPERTY(QColor separatorColor READ separatorColor CONSTANT)
     Q_PROPERTY(QColor rowColor READ rowColor CONSTANT)
+    // The keyboard focus ring's outline.
+    Q_PROPERTY(QColor focusColor READ focusColor CONSTANT)
 
 public:
     explicit Style(QObject *parent = nullptr);
@@ -38,6 +40,9 @@ public:
     [[nodiscard]] QString lottaScript() const;
     [[nodiscard]] QFont myriadProStyle10() const;
     [[nodiscard]] QFont myriadProStyle12() const;
+    // A named text style ("MyriadProStyle10", "MyriadProStyle12"); other names give the
+    // 12 px style.
+    Q_INVOKABLE QFont textStyle(const QString &name) const;
     [[nodiscard]] QColor textColor() const { return QColor(0x2b, 0x24, 0x1c); }
     [[nodiscard]] QColor lightTextColor() const { return QColor(0xfb, 0xf5, 0xe6); }
     [[nodiscard]] QColor accentColor() const { return QColor(0x3d, 0x6b, 0x35); }
@@ -45,6 +50,7 @@ public:
     [[nodiscard]] QColor barHighlightColor() const { return QColor(0x8a, 0xb0, 0x5a); }
     [[nodiscard]] QColor separatorColor() const { return QColor(0x7a, 0x6a, 0x4f); }
     [[nodiscard]] QColor rowColor() const { return QColor(0xfb, 0xf5, 0xe6, 0xd8); }
+    [[nodiscard]] QColor focusColor() const { return QColor(0x2f, 0x6e, 0x2a); }
 };
 
 } // namespace shell

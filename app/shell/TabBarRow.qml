@@ -26,18 +26,29 @@ Rectangle {
         color: Qt.lighter(Style.barColor, 2.0)
     }
 
+    // The arrows move the keyboard focus along the tabs, round from the last to the first.
+    function focusTab(index) {
+        const tab = tabRepeater.itemAt((index + tabs.length) % tabs.length)
+        if (tab)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Row {
         anchors.fill: parent
         Repeater {
+            id: tabRepeater
             model: bar.tabs
             delegate: Item {
                 id: tab
                 objectName: "tab" + index
                 required property int index
                 required property var modelData
-                readonly property bool selected: bar.currentIndex === index
-                width: bar.width / bar.tabs.length
-                height: bar.height
+                // The bar holds the strip that holds the tabs.
+                readonly property TabBarRow bar: parent ? parent.parent as TabBarRow : null
+                readonly property bool selected: tab.bar !== null && tab.bar.currentIndex === index
+                readonly property real unit: tab.bar ? tab.bar.unit : 1
+                width: tab.bar ? tab.bar.width / tab.bar.tabs.length : 0
+                height: tab.bar ? tab.bar.height : 0
 
                 Rectangle {
                     anchors { fill: parent; margins: 3 }
@@ -49,40 +60,55 @@ Rectangle {
                 Rectangle {
                     id: disc
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: 4 * bar.unit
-                    width: 36 * bar.unit
+                    y: 4 * tab.unit
+                    width: 36 * tab.unit
                     height: width
                     radius: width / 2
                     color: Style.lightTextColor
                     opacity: tab.selected ? 1 : 0.72
                     border.color: tab.selected ? Style.barHighlightColor : Qt.rgba(0, 0, 0, 0.3)
-                    border.width: tab.selected ? 2.5 * bar.unit : 1
+                    border.width: tab.selected ? 2.5 * tab.unit : 1
                 }
                 Image {
                     id: icon
                     anchors.centerIn: disc
-                    width: 27 * bar.unit
+                    width: 27 * tab.unit
                     height: width
                     source: tab.modelData.icon
-                    sourceSize: Qt.size(64, 64)
+                    sourceSize.width: 64
+                    sourceSize.height: 64
                     smooth: true
                     mipmap: true
                     opacity: tab.selected ? 1 : 0.8
                 }
+                // The tab's name is its accessible name; the picture and the label say nothing more.
                 Text {
-                    anchors { horizontalCenter: parent.horizontalCenter; top: disc.bottom; topMargin: 1 * bar.unit }
+                    anchors { horizontalCenter: parent.horizontalCenter; top: disc.bottom; topMargin: 1 * tab.unit }
                     text: tab.modelData.label
                     font.family: Style.myriadPro
-                    font.pixelSize: Math.round(12 * bar.unit)
+                    font.pixelSize: Math.round(12 * tab.unit)
                     color: tab.selected ? Style.lightTextColor : Qt.darker(Style.lightTextColor, 1.35)
                 }
                 MouseArea {
                     id: area
                     anchors.fill: parent
-                    onClicked: bar.tabClicked(tab.index)
+                    onClicked: tab.choose()
                 }
+                function choose() { tab.bar.tabClicked(tab.index) }
+
+                activeFocusOnTab: true
+                Keys.onReturnPressed: tab.choose()
+                Keys.onEnterPressed: tab.choose()
+                Keys.onSpacePressed: tab.choose()
+                Keys.onLeftPressed: tab.bar.focusTab(tab.index - 1)
+                Keys.onRightPressed: tab.bar.focusTab(tab.index + 1)
+                FocusRing { spread: -2 }
+
                 Accessible.role: Accessible.PageTab
                 Accessible.name: tab.modelData.label
+                Accessible.selectable: true
+                Accessible.selected: tab.selected
+                Accessible.onPressAction: tab.choose()
             }
         }
     }

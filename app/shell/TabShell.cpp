@@ -61,6 +61,24 @@ void TabShell::selectTab(int index)
 
 void TabShell::backButton_clickHandler() { m_manager.backButton_clickHandler(); }
 
+bool TabShell::pressBackKey()
+{
+    QObject *screen = topScreen(selectedTab());
+    auto *content = screen ? screen->property("navigationContent").value<QQuickItem *>() : nullptr;
+    if (!content)
+        return false;
+    // The navigation area is one control or a container of controls; back buttons say so.
+    QList<QQuickItem *> candidates{content};
+    candidates << content->childItems();
+    for (QQuickItem *item : std::as_const(candidates)) {
+        if (item->property("goesBack").toBool() && item->window() && item->isVisible() && item->isEnabled()) {
+            QMetaObject::invokeMethod(item, "clicked");
+            return true;
+        }
+    }
+    return false;
+}
+
 int TabShell::selectedTab() const { return m_current < m_stacks.size() ? m_current : -1; }
 
 QObject *TabShell::stack(int tab) const

@@ -40,6 +40,9 @@ public:
     // The user picked tab `index`.
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void backButton_clickHandler();
+    // Escape or Backspace: presses the back button that the selected tab's top screen shows
+    // (its own or the shared one), as a tap would. False when the screen shows none.
+    Q_INVOKABLE bool pressBackKey();
 
     // NavigationHost
     [[nodiscard]] int selectedTab() const override;

@@ -36,6 +36,7 @@ QList<Profile> profiles()
         {"320dpi", {320, 320, QSize(640, 960), version}},
         {"240dpi", {240, 240, QSize(480, 800), version}},
         {"tablet", {160, 160, QSize(768, 1024), version}},
+        {"playbook", {160, 160, QSize(600, 1024), version}},
         {"phone", {160, 160, QSize(320, 480), version}},
     };
 }
@@ -96,15 +97,36 @@ public:
             return;
         shoot("LatestInfo");
 
+        // The information form, empty and in its error state.
+        if (open("LatestInfo", "AddInfo", [&](QObject *s) { return call(s, "openAddInfo"); },
+                 [&] { return pushWithSite("views/AddInfo.qml"); }))
+            shootForm("AddInfo");
+        waitUntil([&] { return popTo("LatestInfo"); }, 3000);
+        settle(300);
+
         if (open("LatestInfo", "ExtraInfo",
                  [&](QObject *s) { return call(s, "tourOpenDetails"); }, [&] { return pushWithSite("views/ExtraInfo.qml"); }))
             shoot("ExtraInfo");
 
-        // Back to the Sites screen for its map.
+        // Back to the Sites screen for the site form and the map.
+        waitUntil([&] { return popTo("Sites"); }, 3000);
+        settle(300);
+        if (open("Sites", "AddSite", [&](QObject *s) { return call(s, "openAddSite"); },
+                 [&] { return pushWithCountry("views/AddSite.qml"); }))
+            shootForm("AddSite");
         waitUntil([&] { return popTo("Sites"); }, 3000);
         settle(300);
         if (open("Sites", "Maps", [&](QObject *s) { return call(s, "tourOpenMap"); }, [&] { return pushWithCountry("views/Maps.qml"); }))
             shoot("Maps");
+
+        // The Facebook login screen: offscreen it has no web view, so it shows its message.
+        if (push(QStringLiteral("views/FBLogin.qml"), {})) {
+            settle(400);
+            QObject *controller = top() ? top()->property("controller").value<QObject *>() : nullptr;
+            waitUntil([&] { return controller && controller->property("stage").toString() == QLatin1String("message"); }, 3000);
+            if (expectScreen("FBLogin"))
+                shoot("FBLogin");
+        }
 
         // The roots of the other two tabs.
         for (int tab : {2, 3}) {
@@ -168,6 +190,19 @@ private:
             return;
         }
         QTextStream(stdout) << path << "\n";
+    }
+
+    // A form as it opens, then as it shows a call that did not get through (nothing is sent).
+    void shootForm(const char *screen)
+    {
+        shoot(screen);
+        if (!call(top(), "tourShowError")) {
+            QTextStream(stderr) << "tour: " << m_profile << ": " << screen << " cannot show its error state\n";
+            ++m_failures;
+            return;
+        }
+        settle(100);
+        shoot((QByteArray(screen) + "-error").constData());
     }
 
     static bool call(QObject *screen, const char *function)

@@ -37,7 +37,9 @@ Item {
         anchors.fill: parent
         visible: false
         source: skin.normalPicture
-        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
+        asynchronous: true
         smooth: true
     }
     Image {
@@ -46,7 +48,9 @@ Item {
         anchors.fill: parent
         visible: false
         source: skin.pressedPicture
-        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
+        asynchronous: true
         smooth: true
     }
 }

@@ -60,7 +60,7 @@ void HeadlessSync::ResultHandler(const QVariant &result, const services::tarvelo
     }
     // As the app does: the answer goes to the store as received (nothing clears the tree).
     const auto tree = result.value<valueObjects::CountryTree>();
-    const bool stored = model::proxy::CountriesProxy::setCountries(tree);
+    const bool stored = model::proxy::CountriesProxy::setCountries(tree, token->entityTag(), token->takeAnswerBytes());
     if (!AirLogger::Logger::waitForWrites(60000))
         std::fputs("tarvelo-sync: the diagnostic log is still being written\n", stderr);
     if (!stored) {

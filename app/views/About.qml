@@ -45,6 +45,7 @@ Item {
         objectName: "woodImage"
         anchors.fill: parent
         source: "../assets/woodBackground.jpg"
+        Accessible.ignored: true
         fillMode: Image.PreserveAspectCrop
         asynchronous: false
     }
@@ -54,14 +55,16 @@ Item {
         objectName: "Tarvelo_About_NoContent"
         anchors.fill: parent
         source: "../assets/Tarvelo_About_NoContent.svg"
-        sourceSize: Qt.size(Math.ceil(Math.max(width, height * 640 / 960)), Math.ceil(Math.max(height, width * 960 / 640)))
+        Accessible.ignored: true
+        sourceSize.width: Math.ceil(Math.max(width, height * 640 / 960))
+        sourceSize.height: Math.ceil(Math.max(height, width * 960 / 640))
         fillMode: Image.PreserveAspectCrop
         verticalAlignment: Image.AlignTop
         smooth: true
     }
 
     // The title on the wooden planks at the top.
-    Text {
+    InfoText {
         id: titleText
         objectName: "titleText"
         text: about.title
@@ -86,7 +89,9 @@ Item {
         Image {
             anchors.fill: parent
             source: "../assets/Tarvelo_About_Content.svg"
-            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            Accessible.ignored: true
+            sourceSize.width: Math.ceil(width)
+            sourceSize.height: Math.ceil(height)
             smooth: true
         }
         // The card's lower, paper-coloured part: below the picture's leaf divider, above the
@@ -97,7 +102,7 @@ Item {
             width: parent.width - 88 * card.cardScale
             y: 398 * card.cardScale
             height: 196 * card.cardScale
-            Text {
+            InfoText {
                 id: blurb
                 anchors { left: parent.left; right: parent.right; top: parent.top }
                 height: parent.height - offline.height - 6 * card.cardScale
@@ -112,7 +117,7 @@ Item {
                 lineHeight: 1.1
                 color: Style.textColor
             }
-            Text {
+            InfoText {
                 id: offline
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 horizontalAlignment: Text.AlignHCenter
@@ -124,7 +129,7 @@ Item {
                 color: Style.separatorColor
             }
         }
-        Text {
+        InfoText {
             id: versionLabel
             objectName: "versionLabel"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -144,6 +149,7 @@ Item {
         height: width
         padding: 0
         running: visible
+        Accessible.name: qsTr("Loading")
         background: Rectangle {
             radius: width / 2
             color: Qt.rgba(0.17, 0.11, 0.06, 0.62)
@@ -151,7 +157,6 @@ Item {
         }
         // A ring of light leaf-green dots that turns while the app synchronises.
         contentItem: Item {
-            id: ring
             implicitWidth: 96
             implicitHeight: 96
             Repeater {
@@ -159,11 +164,13 @@ Item {
                 Rectangle {
                     required property int index
                     readonly property real angle: index / 10 * 2 * Math.PI
-                    width: ring.width * 0.13
+                    // The ring is the Repeater's parent.
+                    readonly property real ringSize: parent ? parent.width : 0
+                    width: ringSize * 0.13
                     height: width
                     radius: width / 2
-                    x: ring.width / 2 + Math.cos(angle) * ring.width * 0.32 - width / 2
-                    y: ring.height / 2 + Math.sin(angle) * ring.height * 0.32 - height / 2
+                    x: ringSize / 2 + Math.cos(angle) * ringSize * 0.32 - width / 2
+                    y: ringSize / 2 + Math.sin(angle) * ringSize * 0.32 - height / 2
                     color: Qt.lighter(Style.barHighlightColor, 1.25)
                     border.color: Qt.rgba(1, 1, 1, 0.5)
                     opacity: 0.25 + 0.75 * index / 9
@@ -194,7 +201,7 @@ Item {
     }
 
     // The text label: what is going on while loading, the offline notice when nothing is stored.
-    Text {
+    InfoText {
         id: infoLabel
         objectName: "infoLabel"
         anchors.horizontalCenter: parent.horizontalCenter

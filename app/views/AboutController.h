@@ -9,7 +9,7 @@ namespace views {
 // The About screen's rules: its layout values per display profile (chosen when the screen
 // initialises and again at each change of state), the version text and the `booted` flag
 // shared by every About screen of the run.
-class AboutController : public ScreenController
+class AboutController : public views::ScreenController
 {
     Q_OBJECT
     QML_ELEMENT

@@ -36,6 +36,13 @@ QVariant CommentsListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case CommentRole:
         return record->comment().toString();
+    case SpokenRole: {
+        QStringList parts;
+        for (const QString &part : {record->author().toString(), record->date().toString(), record->comment().toString()})
+            if (!part.isEmpty())
+                parts << part;
+        return parts.join(QStringLiteral(", "));
+    }
     default:
         return {};
     }
@@ -43,7 +50,7 @@ QVariant CommentsListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CommentsListModel::roleNames() const
 {
-    return {{AuthorRole, "author"}, {DateRole, "date"}, {CommentRole, "comment"}};
+    return {{AuthorRole, "author"}, {DateRole, "date"}, {CommentRole, "comment"}, {SpokenRole, "spoken"}};
 }
 
 } // namespace views

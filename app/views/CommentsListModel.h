@@ -5,15 +5,16 @@
 
 namespace views {
 
-// The rows of the Latest information list: author, date and text of each sighting comment.
-class CommentsListModel : public RecordListModel
+// The rows of the Latest information list: author, date and text of each sighting comment, and
+// what a screen reader says for the row (the fields that are there, in that order).
+class CommentsListModel : public views::RecordListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by LatestInfoController")
 
 public:
-    enum Role { AuthorRole = Qt::UserRole + 1, DateRole, CommentRole };
+    enum Role { AuthorRole = Qt::UserRole + 1, DateRole, CommentRole, SpokenRole };
 
     explicit CommentsListModel(QObject *parent = nullptr);
 

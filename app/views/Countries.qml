@@ -21,6 +21,11 @@ Item {
     }
     StackView.onActivated: screenActivated()
 
+    // A tap on a row, its press action or Return on the current row.
+    function choose(row) {
+        list.currentIndex = row
+        controller.chooseCountry(row)
+    }
     // Used by the offscreen tour.
     function tourChoose(row) { controller.chooseCountry(row) }
 
@@ -38,7 +43,7 @@ Item {
         source: "../assets/Tarvelo_Countries.svg"
     }
 
-    Text {
+    InfoText {
         id: titleText
         objectName: "titleText"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -51,7 +56,7 @@ Item {
         styleColor: Qt.rgba(0, 0, 0, 0.45)
     }
 
-    ListView {
+    AccessibleList {
         id: list
         objectName: "countriesList"
         x: art.panelLeft + 8 * art.artScale
@@ -59,41 +64,35 @@ Item {
         width: art.panelRight - art.panelLeft - 16 * art.artScale
         height: art.panelBottom - y - 14 * art.artScale
         clip: true
-        currentIndex: -1
         spacing: 0
         boundsBehavior: Flickable.StopAtBounds
         model: controller.model
-        ScrollIndicator.vertical: ScrollIndicator {}
+        Accessible.name: countries.title
+        itemScale: controller.itemScaler
+        rowTextSize: controller.rowTextSize
+        onChosen: (index) => countries.choose(index)
 
-        delegate: Item {
+        delegate: ListRow {
             id: row
-            required property int index
+            required index
             required property string title
-            width: list.width
-            height: countryItem.height * controller.itemScaler
+            height: countryItem.height * row.list.itemScale
+            name: title
 
             CountriesItem {
                 id: countryItem
-                width: row.width / controller.itemScaler
+                width: row.width / row.list.itemScale
                 title: row.title
-                textSize: controller.rowTextSize
-                pressed: tap.pressed
-                scale: controller.itemScaler
+                textSize: row.list.rowTextSize
+                pressed: row.pressed
+                scale: row.list.itemScale
                 transformOrigin: Item.TopLeft
-            }
-            MouseArea {
-                id: tap
-                anchors.fill: parent
-                onClicked: {
-                    list.currentIndex = row.index
-                    controller.chooseCountry(row.index)
-                }
             }
         }
     }
 
     // With nothing stored there is nothing to choose; say why rather than show a blank panel.
-    Text {
+    InfoText {
         objectName: "emptyNote"
         visible: list.count === 0 && !controller.fillPending
         anchors.centerIn: list

@@ -10,7 +10,7 @@ namespace views {
 
 // The rules of the Countries screen: its layout set, the list filled 50 ms after each
 // activation from the stored country tree, and the choice of a country.
-class CountriesController : public ScreenController
+class CountriesController : public views::ScreenController
 {
     Q_OBJECT
     QML_ELEMENT

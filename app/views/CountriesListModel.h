@@ -6,7 +6,7 @@
 namespace views {
 
 // The rows of the Countries list: one per Countries record, titled by the country's name.
-class CountriesListModel : public RecordListModel
+class CountriesListModel : public views::RecordListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -50,7 +50,29 @@ Item {
         contentWidth: width
         contentHeight: body.height * controller.itemScaler
         boundsBehavior: Flickable.StopAtBounds
-        ScrollIndicator.vertical: ScrollIndicator {}
+        ScrollIndicator.vertical: ScrollIndicator {
+            Accessible.name: qsTr("Scroll position")
+        }
+
+        // The keyboard scrolls a long description: the arrows by a line, the page keys by a page.
+        activeFocusOnTab: contentHeight > height
+        Keys.onUpPressed: scrollBy(-controller.textSize * 1.5)
+        Keys.onDownPressed: scrollBy(controller.textSize * 1.5)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                scrollBy((event.key === Qt.Key_PageUp ? -0.9 : 0.9) * height)
+                event.accepted = true
+            }
+        }
+        function scrollBy(distance) {
+            contentY = Math.max(0, Math.min(contentHeight - height, contentY + distance))
+        }
+        FocusRing {
+            // Drawn over the visible part, not the whole content.
+            parent: flick
+            spread: -2
+            shown: flick.activeFocus
+        }
 
         // Laid out in its own units and drawn at the profile's scale.
         Column {
@@ -60,7 +82,7 @@ Item {
             transformOrigin: Item.TopLeft
             spacing: 10
 
-            Text {
+            InfoText {
                 id: heading
                 objectName: "heading"
                 width: parent.width
@@ -72,7 +94,7 @@ Item {
             }
             Rectangle { width: parent.width; height: 1.5; color: Style.separatorColor; opacity: 0.4 }
 
-            Text {
+            InfoText {
                 objectName: "locationCaption"
                 text: qsTr("Location")
                 font.family: Style.myriadPro
@@ -82,7 +104,7 @@ Item {
                 font.letterSpacing: 1
                 color: Style.accentColor
             }
-            Text {
+            InfoText {
                 id: locationTxt
                 objectName: "locationTxt"
                 width: parent.width
@@ -92,7 +114,7 @@ Item {
                 font.pixelSize: controller.textSize
                 color: Style.textColor
             }
-            Text {
+            InfoText {
                 objectName: "descriptionCaption"
                 topPadding: 14
                 text: qsTr("Description")
@@ -103,7 +125,7 @@ Item {
                 font.letterSpacing: 1
                 color: Style.accentColor
             }
-            Text {
+            InfoText {
                 id: descriptionTxt
                 objectName: "descriptionTxt"
                 width: parent.width

@@ -9,7 +9,7 @@ namespace views {
 
 // The Site details screen: the location and description of the Sites record it was opened
 // with, and the scale of its content for the display profile.
-class ExtraInfoController : public ScreenController
+class ExtraInfoController : public views::ScreenController
 {
     Q_OBJECT
     QML_ELEMENT

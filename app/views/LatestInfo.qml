@@ -85,24 +85,31 @@ Item {
             width: 173 * controller.btnScale
             height: 59.7119 * controller.btnScale
             source: "../assets/extraInfoBtn.svg"
-            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
             smooth: true
             opacity: extraInfoTap.pressed ? 0.75 : 1
+            activeFocusOnTab: true
+            Keys.onReturnPressed: latestInfo.openDetails()
+            Keys.onEnterPressed: latestInfo.openDetails()
+            Keys.onSpacePressed: latestInfo.openDetails()
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Site details")
+            Accessible.onPressAction: latestInfo.openDetails()
             MouseArea {
                 id: extraInfoTap
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: latestInfo.openDetails()
             }
+            FocusRing { radius: height / 3 }
         }
 
         Column {
             id: header
             width: parent.width
             spacing: 2
-            Text {
+            InfoText {
                 id: heading
                 objectName: "heading"
                 // Leaves room for the site-details button beside it.
@@ -116,7 +123,7 @@ Item {
                 font.pixelSize: controller.headingSize
                 color: "#6b4324"
             }
-            Text {
+            InfoText {
                 objectName: "countryLine"
                 width: parent.width
                 text: controller.countryName
@@ -127,7 +134,7 @@ Item {
                 font.letterSpacing: 1
                 color: Style.separatorColor
             }
-            Text {
+            InfoText {
                 objectName: "countLine"
                 width: parent.width
                 text: list.count === 0 ? qsTr("No sightings reported yet")
@@ -138,7 +145,7 @@ Item {
                 font.bold: true
                 color: Style.accentColor
             }
-            Text {
+            InfoText {
                 objectName: "hintLine"
                 width: parent.width
                 text: qsTr("Seen something here? Tap Add info.")
@@ -159,7 +166,7 @@ Item {
             opacity: 0.4
         }
 
-        ListView {
+        AccessibleList {
             id: list
             objectName: "commentsList"
             y: rule.y + 6
@@ -168,26 +175,38 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: controller.model
-            ScrollIndicator.vertical: ScrollIndicator {}
+            Accessible.name: qsTr("Sightings")
 
+            itemScale: controller.itemScaler
+            rowTextSize: controller.rowTextSize
+
+            // A comment is read, not chosen: a list item named by its three fields.
             delegate: Item {
                 id: row
                 required property string author
                 required property string date
                 required property string comment
-                width: list.width
-                height: commentItem.height * controller.itemScaler
+                required property string spoken
+                readonly property AccessibleList list: ListView.view as AccessibleList
+                width: row.list.width
+                height: commentItem.height * row.list.itemScale
+                Accessible.role: Accessible.ListItem
+                Accessible.name: spoken
+                FocusRing {
+                    shown: row.ListView.isCurrentItem && row.list.activeFocus
+                    spread: -2
+                }
 
                 LatestInfoItem {
                     id: commentItem
                     // The preferred width, unless the panel is narrower at this scale.
-                    width: Math.min(implicitWidth, row.width / controller.itemScaler)
-                    x: (row.width - width * controller.itemScaler) / 2
+                    width: Math.min(implicitWidth, row.width / row.list.itemScale)
+                    x: (row.width - width * row.list.itemScale) / 2
                     author: row.author
                     date: row.date
                     comment: row.comment
-                    textSize: controller.rowTextSize
-                    scale: controller.itemScaler
+                    textSize: row.list.rowTextSize
+                    scale: row.list.itemScale
                     transformOrigin: Item.TopLeft
                 }
             }

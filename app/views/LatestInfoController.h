@@ -10,7 +10,7 @@ namespace views {
 
 // The rules of the Latest information screen: its layout set, the comments of the site at
 // the current positions (read at once on each activation) and when the site-details button shows.
-class LatestInfoController : public ScreenController
+class LatestInfoController : public views::ScreenController
 {
     Q_OBJECT
     QML_ELEMENT

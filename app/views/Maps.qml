@@ -50,8 +50,10 @@ Item {
         Image {
             width: board.width
             height: 960 * maps.boardScale
+            Accessible.ignored: true
             source: "../assets/Tarvelo_Extra_Info.svg"
-            sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+            sourceSize.width: Math.ceil(width)
+            sourceSize.height: Math.ceil(height)
             smooth: true
         }
         NavigationSlot {
@@ -73,6 +75,42 @@ Item {
         color: "#b4d8e8"
         clip: true
 
+        // The keyboard zooms with + and - and moves the picture with the arrows, while the
+        // gestures are on.
+        activeFocusOnTab: controller.gesturesAttached
+        Accessible.role: Accessible.Pane
+        Accessible.name: qsTr("Map area")
+        Accessible.description: qsTr("Plus and minus zoom, the arrow keys move the map")
+        Keys.enabled: controller.gesturesAttached
+        Keys.onPressed: (event) => {
+            const step = 40 * maps.boardScale
+            switch (event.key) {
+            case Qt.Key_Plus:
+            case Qt.Key_Equal:
+                controller.zoom(1.25, 1.25)
+                break
+            case Qt.Key_Minus:
+                controller.zoom(0.8, 0.8)
+                break
+            case Qt.Key_Left:
+                controller.pan(step, 0)
+                break
+            case Qt.Key_Right:
+                controller.pan(-step, 0)
+                break
+            case Qt.Key_Up:
+                controller.pan(0, step)
+                break
+            case Qt.Key_Down:
+                controller.pan(0, -step)
+                break
+            default:
+                return
+            }
+            event.accepted = true
+        }
+        FocusRing { spread: -3 }
+
         Image {
             id: mapImage
             objectName: "MapImage"
@@ -86,6 +124,8 @@ Item {
                 yScale: controller.imageScaleY
             }
             source: controller.mapURL
+            Accessible.role: Accessible.Graphic
+            Accessible.name: qsTr("Map of %1").arg(controller.countryName)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             smooth: true
@@ -103,9 +143,10 @@ Item {
             anchors.centerIn: parent
             running: controller.loading
             visible: running
+            Accessible.name: qsTr("Loading")
         }
 
-        Text {
+        InfoText {
             id: errorTxt
             objectName: "ErrorTxt"
             visible: controller.noticeVisible

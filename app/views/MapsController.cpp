@@ -1,6 +1,6 @@
 #include "MapsController.h"
 
-#include "MapFileRule.h"
+#include "PictureFileRule.h"
 #include "valueObjects/Countries.h"
 
 namespace views {
@@ -62,19 +62,19 @@ void MapsController::screenActivated()
     m_active = true;
     static const valueObjects::Text absent;
     const valueObjects::Text &name = m_record ? m_record->mapURL() : absent;
-    switch (MapFileRule::judge(name)) {
-    case MapFileRule::Verdict::NoName:
+    switch (PictureFileRule::judge(name)) {
+    case PictureFileRule::Verdict::NoName:
         showNotice(tr("There is no map of this country yet."));
         return;
-    case MapFileRule::Verdict::LeavesFolder:
+    case PictureFileRule::Verdict::LeavesFolder:
         // The name would reach outside the maps folder; it is treated as naming no map.
         showNotice(tr("The map of this country is not available."));
         return;
-    case MapFileRule::Verdict::Shown:
+    case PictureFileRule::Verdict::Shown:
         break;
     }
-    m_mapURL = MapFileRule::pictureUrl(m_mapsFolder, name);
-    if (!MapFileRule::pictureExists(m_mapURL)) {
+    m_mapURL = PictureFileRule::pictureUrl(m_mapsFolder, name);
+    if (!PictureFileRule::pictureExists(m_mapURL)) {
         // Not shipped with this build: say so instead of asking the loader for nothing.
         m_mapURL.clear();
         m_loadedURL.clear();

@@ -6,6 +6,8 @@
 namespace views {
 
 // Common base of the browsing lists' models: a row count that QML can bind to.
+// Derived classes name it in full (views::RecordListModel) so that the QML type registry finds it
+// and lint sees its properties.
 class RecordListModel : public QAbstractListModel
 {
     Q_OBJECT

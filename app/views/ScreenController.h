@@ -11,6 +11,8 @@ namespace views {
 // Common base of the screens' controllers: takes the shell's application DPI and
 // device class and picks the screen's layout set when the screen has initialised (the About
 // screen again at each change of its state).
+// Derived classes name it in full (views::ScreenController) so that the QML type registry finds it
+// and lint sees its properties.
 class ScreenController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

@@ -82,4 +82,67 @@ ExtraInfoLayout ScreenLayouts::extraInfo(shell::LayoutSet set)
     return {0.5, 56, 22, 28};
 }
 
+StoreLayout ScreenLayouts::store(shell::LayoutSet set, bool playbook)
+{
+    // The introduction keeps the style's own size; only the rows are scaled.
+    const QString style12 = QStringLiteral("MyriadProStyle12");
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 70, style12};
+    case shell::LayoutSet::Dpi240:
+        return {0.75, 50, style12};
+    case shell::LayoutSet::Tablet:
+        return playbook ? StoreLayout{0.9, 72, style12} : StoreLayout{1.0, 80, style12};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 32, QStringLiteral("MyriadProStyle10")};
+}
+
+SettingsLayout ScreenLayouts::settings(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 70};
+    case shell::LayoutSet::Dpi240:
+        return {1.0, 50};
+    case shell::LayoutSet::Tablet:
+        return {1.0, 80};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 32};
+}
+
+AddSiteLayout ScreenLayouts::addSite(shell::LayoutSet set)
+{
+    // The 240 set keeps the full scale on a narrower screen, so its sizes are smaller.
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 40, 22, 26};
+    case shell::LayoutSet::Dpi240:
+        return {1.0, 30, 17, 20};
+    case shell::LayoutSet::Tablet:
+        return {1.0, 46, 24, 28};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 40, 26, 30};
+}
+
+AddInfoLayout ScreenLayouts::addInfo(shell::LayoutSet set)
+{
+    switch (set) {
+    case shell::LayoutSet::Dpi320:
+        return {1.0, 1.0, 60, 40, 22, 26};
+    case shell::LayoutSet::Dpi240:
+        return {1.0, 0.75, 44, 30, 17, 20};
+    case shell::LayoutSet::Tablet:
+        return {1.0, 1.0, 70, 46, 24, 28};
+    case shell::LayoutSet::Phone:
+        break;
+    }
+    return {0.5, 0.5, 30, 40, 26, 30};
+}
+
 } // namespace views

@@ -44,6 +44,38 @@ struct ExtraInfoLayout {
     int textSize; // all three in the content's own, unscaled units
 };
 
+// Layout values of the Store screen for one display profile.
+struct StoreLayout {
+    double itemScaler;
+    int titleSize;
+    QString paragraphStyle; // the named text style of the introduction
+};
+
+// Layout values of the Settings screen for one display profile.
+struct SettingsLayout {
+    double itemScaler; // the switches, their captions and the version, drawn at this scale
+    int titleSize;
+};
+
+// Layout values of the Add site screen for one display profile. The form's sizes are in
+// its own units, drawn at itemScaler.
+struct AddSiteLayout {
+    double itemScaler;
+    int headingSize;
+    int captionSize;
+    int inputSize;
+};
+
+// Layout values of the Add information screen for one display profile.
+struct AddInfoLayout {
+    double itemScaler;
+    double btnScale; // scale of the add button's artwork
+    int titleSize;   // the action bar's title, in screen units
+    int headingSize; // these three in the form's own units, drawn at itemScaler
+    int captionSize;
+    int inputSize;
+};
+
 // The per-profile tables of the screens, in one place so a test can read them row by row.
 class ScreenLayouts
 {
@@ -56,12 +88,22 @@ public:
     static constexpr shell::TabletRule SitesTablets = shell::TabletRule::TabletOrPlaybook;
     static constexpr shell::TabletRule LatestInfoTablets = shell::TabletRule::TabletOrPlaybook;
     static constexpr shell::TabletRule ExtraInfoTablets = shell::TabletRule::TabletOrPlaybook;
+    // The Store screen has a set of its own for a "playbook"; the tablet set is its base.
+    static constexpr shell::TabletRule StoreTablets = shell::TabletRule::TabletOrPlaybook;
+    static constexpr shell::TabletRule SettingsTablets = shell::TabletRule::TabletOrPlaybook;
+    static constexpr shell::TabletRule AddSiteTablets = shell::TabletRule::TabletOrPlaybook;
+    static constexpr shell::TabletRule AddInfoTablets = shell::TabletRule::TabletOrPlaybook;
 
     [[nodiscard]] static AboutLayout about(shell::LayoutSet set);
     [[nodiscard]] static CountriesLayout countries(shell::LayoutSet set);
     [[nodiscard]] static SitesLayout sites(shell::LayoutSet set);
     [[nodiscard]] static LatestInfoLayout latestInfo(shell::LayoutSet set);
     [[nodiscard]] static ExtraInfoLayout extraInfo(shell::LayoutSet set);
+    // `playbook`: the device class is "playbook" (only counted with the tablet set).
+    [[nodiscard]] static StoreLayout store(shell::LayoutSet set, bool playbook);
+    [[nodiscard]] static SettingsLayout settings(shell::LayoutSet set);
+    [[nodiscard]] static AddSiteLayout addSite(shell::LayoutSet set);
+    [[nodiscard]] static AddInfoLayout addInfo(shell::LayoutSet set);
 };
 
 } // namespace views

@@ -38,6 +38,11 @@ Item {
         if (form.status === Component.Ready)
             StackView.view.push(form, { record: sites.record })
     }
+    // A tap on a row, its press action or Return on the current row.
+    function choose(row) {
+        list.currentIndex = row
+        controller.chooseSite(row)
+    }
     // Used by the offscreen tour.
     function tourChoose(row) { controller.chooseSite(row) }
     function tourOpenMap() { openMap() }
@@ -90,7 +95,7 @@ Item {
             GradientStop { position: 1; color: "#f6efdc" }
         }
 
-        Text {
+        InfoText {
             id: heading
             objectName: "heading"
             x: 20 * art.artScale
@@ -116,46 +121,40 @@ Item {
             opacity: 0.4
         }
 
-        ListView {
+        AccessibleList {
             id: list
             objectName: "sitesList"
             y: headingRule.y + 6 * art.artScale
             width: parent.width
             height: footer.y - y - 6 * art.artScale
             clip: true
-            currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
             model: controller.model
-            ScrollIndicator.vertical: ScrollIndicator {}
+            Accessible.name: qsTr("Sites in %1").arg(controller.countryName)
+            itemScale: controller.itemScaler
+            rowTextSize: controller.rowTextSize
+            onChosen: (index) => sites.choose(index)
 
-            delegate: Item {
+            // The whole row, the latest-information picture included, chooses the site.
+            delegate: ListRow {
                 id: row
-                required property int index
+                required index
                 required property string site
-                width: list.width
-                height: siteItem.height * controller.itemScaler
+                height: siteItem.height * row.list.itemScale
+                name: site
 
                 SitesItem {
                     id: siteItem
-                    width: row.width / controller.itemScaler
+                    width: row.width / row.list.itemScale
                     site: row.site
-                    textSize: controller.rowTextSize
-                    pressed: tap.pressed
-                    scale: controller.itemScaler
+                    textSize: row.list.rowTextSize
+                    pressed: row.pressed
+                    scale: row.list.itemScale
                     transformOrigin: Item.TopLeft
-                }
-                // The whole row, the latest-information picture included, chooses the site.
-                MouseArea {
-                    id: tap
-                    anchors.fill: parent
-                    onClicked: {
-                        list.currentIndex = row.index
-                        controller.chooseSite(row.index)
-                    }
                 }
             }
         }
-        Text {
+        InfoText {
             objectName: "emptyNote"
             visible: list.count === 0 && !controller.fillPending
             anchors.centerIn: list
@@ -191,7 +190,8 @@ Item {
                 font.pixelSize: 32 * art.artScale
                 color: "#6b4324"
             }
-            Button {
+            // The caption beside it says the same: the button carries it for a screen reader.
+            AccessibleButton {
                 id: addNewBtn
                 objectName: "addNewBtn"
                 x: parent.width - width - 14 * art.artScale
@@ -200,19 +200,21 @@ Item {
                 height: 59.7119 * art.artScale
                 padding: 0
                 hoverEnabled: true
-                text: qsTr("Add site") // the pictures carry the caption; this is for accessibility
+                text: addCaption.text
                 contentItem: Item {}
                 background: Loader {
                     objectName: "addSiteSkin"
                     sourceComponent: controller.addSiteSkin === "AddSiteBtn320Skin" ? skin320
                                    : controller.addSiteSkin === "AddSiteBtn160Skin" ? skin160 : skin240
+                    // The skin follows the button's state.
+                    onLoaded: (item as AddSiteBtnSkin).hostComponent = addNewBtn
                 }
                 onClicked: sites.openAddSite()
             }
         }
     }
 
-    Component { id: skin160; AddSiteBtn160Skin { hostComponent: addNewBtn } }
-    Component { id: skin240; AddSiteBtn240Skin { hostComponent: addNewBtn } }
-    Component { id: skin320; AddSiteBtn320Skin { hostComponent: addNewBtn } }
+    Component { id: skin160; AddSiteBtn160Skin {} }
+    Component { id: skin240; AddSiteBtn240Skin {} }
+    Component { id: skin320; AddSiteBtn320Skin {} }
 }

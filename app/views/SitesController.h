@@ -11,7 +11,7 @@ namespace views {
 
 // The rules of the Sites screen: its layout set and add-site skin, the list of the current
 // country's sites filled 50 ms after each activation, and the choice of a site.
-class SitesController : public ScreenController
+class SitesController : public views::ScreenController
 {
     Q_OBJECT
     QML_ELEMENT

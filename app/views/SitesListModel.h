@@ -6,7 +6,7 @@
 namespace views {
 
 // The rows of the Sites list: one per Sites record, named by the site's name.
-class SitesListModel : public RecordListModel
+class SitesListModel : public views::RecordListModel
 {
     Q_OBJECT
     QML_ELEMENT

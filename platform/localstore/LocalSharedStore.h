@@ -3,10 +3,14 @@
 #include <QString>
 
 #include <any>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -15,12 +19,17 @@ class StoreFile;
 // The persistent local object store, opened by name: named entries, each held in memory as
 // the app's own value (opaque here) together with the bytes that represent it on the device.
 // flush() writes every changed entry in one SQLite transaction, so a crash or power cut leaves
-// the previous copy or the new one. Used on one thread only (the UI thread).
-class LocalSharedStore
+// the previous copy or the new one. Its entries are used on one thread (the UI thread); the
+// device work (reading the file, writing changes) may run on another, see openDeferred() and
+// takeChanges().
+class LocalSharedStore : public std::enable_shared_from_this<LocalSharedStore>
 {
 public:
     // The one store of this name in this run; its file is read at the first opening.
     static LocalSharedStore &open(const QString &name);
+    // The store of this name without reading its file yet: loadDeviceCopy() reads it, on any
+    // thread, and the next open() (or ensureLoaded()) takes over what it read.
+    static LocalSharedStore &openDeferred(const QString &name);
     // Forgets every opened store, so the next open reads the device again (tests, tools).
     static void closeAll();
     // How long opening or writing waits for another process holding the file (default 5 s).
@@ -36,11 +45,16 @@ public:
     // The entry's in-memory value: what was set or adopted this run. Empty when none.
     [[nodiscard]] const std::any &value(const QString &entry) const;
     // The bytes the device holds for an entry that has no in-memory value; null when none.
-    [[nodiscard]] const std::string *storedBytes(const QString &entry) const;
+    // A large entry is read off the device only now, at its first use.
+    [[nodiscard]] const std::string *storedBytes(const QString &entry);
+    // Whether there are such bytes, without reading them.
+    [[nodiscard]] bool hasStoredBytes(const QString &entry) const;
 
     // Sets the entry to a value and the bytes that represent it; no bytes clears the entry
     // (its value is dropped too). The device gets it at the next flush().
     void set(const QString &entry, std::any value, std::optional<std::string> bytes);
+    // The same with bytes shared with their owner (an answer as it arrived), not copied.
+    void set(const QString &entry, std::any value, std::shared_ptr<const std::string> bytes);
     // Keeps a value decoded from the entry's stored bytes as its in-memory value, so later
     // reads give that very value; the device copy already matches it.
     void adopt(const QString &entry, std::any value);
@@ -75,24 +89,65 @@ public:
     // False when that failed: the values stay in memory and go out with the next flush.
     bool flush();
 
+    // flush() in three steps, so that the device write can run on another thread: the changes
+    // as they are now (UI thread), writing them in one transaction (any thread; one write at a
+    // time; a set taken before one already written is skipped, as that one holds it or newer),
+    // then marking them written (UI thread) unless the entry changed again meanwhile.
+    struct Changes {
+        std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> entries; // null: remove
+        std::vector<std::uint64_t> versions;
+        std::uint64_t sequence = 0; // order of taking: a later set holds every entry still unwritten
+    };
+    [[nodiscard]] Changes takeChanges();
+    bool writeChanges(const Changes &changes);
+    void markWritten(const Changes &changes);
+
+    // Reads the device copy if that has not happened yet; safe on any thread.
+    void loadDeviceCopy();
+    // Takes over what loadDeviceCopy() read (reading it first when needed). UI thread.
+    void ensureLoaded();
+
+    // The stored bytes of an entry (as storedBytes()), shared so another thread can decode them.
+    [[nodiscard]] std::shared_ptr<const std::string> sharedStoredBytes(const QString &entry);
+    // Whether the entry's stored bytes are still on the device only (a large entry not yet used).
+    [[nodiscard]] bool storedBytesDeferred(const QString &entry) const;
+    // An entry's bytes read off the device now; safe on any thread. Null when there are none.
+    [[nodiscard]] std::shared_ptr<const std::string> readFromDevice(const std::string &entry);
+    // Counts the entry's set() calls: a value decoded from its stored bytes is adopted only
+    // while the count is the one read before decoding.
+    [[nodiscard]] std::uint64_t version(const QString &entry) const;
+    // adopt(), unless the entry was set meanwhile. Returns whether it did.
+    bool adoptDecoded(const QString &entry, std::uint64_t version, std::any value);
+
 private:
     explicit LocalSharedStore(QString name);
     void load();
+    [[nodiscard]] bool fileIsOpen();
     static void warn(const QString &line);
 
     struct Entry {
         std::any value;
         // Changed entries: the bytes to write (none: remove). Unchanged: the device's bytes
         // until they are decoded (then dropped, the value stands for them).
-        std::optional<std::string> bytes;
+        std::shared_ptr<const std::string> bytes;
         bool changed = false;
+        bool deferred = false; // the device holds bytes that have not been read yet
+        std::uint64_t version = 0; // counts set() calls, so a late write confirmation can tell
     };
 
     QString m_name;
     std::unique_ptr<StoreFile> m_file;
     std::map<QString, Entry> m_entries;
+    bool m_loaded = false; // the device copy has been taken over (UI thread)
+    // Guards the file and what loadDeviceCopy() read until ensureLoaded() takes it over.
+    std::mutex m_fileMutex;
+    std::optional<std::map<std::string, std::string>> m_readFromDevice;
+    std::vector<std::string> m_deferredOnDevice;
+    bool m_deviceRead = false;
+    std::uint64_t m_changesTaken = 0; // UI thread
+    std::uint64_t m_changesWritten = 0; // the newest set written; under m_fileMutex
 
-    static std::map<QString, std::unique_ptr<LocalSharedStore>> &registry();
+    static std::map<QString, std::shared_ptr<LocalSharedStore>> &registry();
 };
 
 } // namespace platform

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -51,6 +54,18 @@ int lockTimeoutMs = 5000;
 
 int exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+// Codes that say the file can be read but not written here (a read-only folder or file, a
+// read-only file system): the store is then opened for reading only.
+bool meansNotWritable(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+// Past this size the write-ahead log is cut back after a checkpoint: one synchronisation
+// writes the whole tree into it, and without a limit the file keeps its largest size.
+constexpr const char *kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
+
 // One migration per schema version, each applied in its own transaction together with the
 // version bump. Index i brings a file from version i to version i + 1.
 constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
@@ -70,6 +85,9 @@ void StoreFile::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_readOnly = false;
+    m_noEntriesTable = false;
+    m_lastCode = SQLITE_OK;
 }
 
 bool StoreFile::open(std::map<std::string, std::string> &entries)
@@ -81,6 +99,19 @@ bool StoreFile::open(std::map<std::string, std::string> &entries)
         return true;
     entries.clear();
     close();
+    if (m_notWritable) {
+        // Reading may still work where writing does not (a read-only folder): the stored
+        // tree is shown, and what this run changes stays in memory.
+        QString readOnlyReason;
+        if (openReadOnly(entries, readOnlyReason) == Outcome::Ok) {
+            qWarning().noquote()
+                << QStringLiteral("tarvelo: the offline store %1 cannot be written (%2); showing what it holds, changes stay in memory")
+                       .arg(m_path, reason);
+            return true;
+        }
+        entries.clear();
+        close();
+    }
     if (first == Outcome::Failed) {
         qWarning().noquote() << QStringLiteral("tarvelo: cannot open the offline store %1 (%2); keeping its data in memory only")
                                     .arg(m_path, reason);
@@ -108,6 +139,7 @@ bool StoreFile::open(std::map<std::string, std::string> &entries)
 StoreFile::Outcome StoreFile::openAndRead(std::map<std::string, std::string> &entries, QString &reason)
 {
     close();
+    m_notWritable = false;
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath())) {
         reason = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
@@ -117,6 +149,7 @@ StoreFile::Outcome StoreFile::openAndRead(std::map<std::string, std::string> &en
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         reason = errorText(m_db, rc);
+        m_notWritable = meansNotWritable(rc) && info.exists();
         close();
         return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
     }
@@ -124,16 +157,45 @@ StoreFile::Outcome StoreFile::openAndRead(std::map<std::string, std::string> &en
     // Another process of the app (the headless tool, a second test process) may hold the lock
     // for a moment; waiting is better than reporting a failure.
     sqlite3_busy_timeout(m_db, lockTimeoutMs);
-    const Outcome schema = prepareSchema(reason);
-    if (schema != Outcome::Ok)
-        return schema;
-    return readEntries(entries, reason);
+    Outcome outcome = prepareSchema(reason);
+    if (outcome == Outcome::Ok)
+        outcome = readEntries(entries, reason);
+    if (outcome == Outcome::Failed && m_lastCode != SQLITE_OK)
+        m_notWritable = meansNotWritable(m_lastCode);
+    return outcome;
+}
+
+StoreFile::Outcome StoreFile::openReadOnly(std::map<std::string, std::string> &entries, QString &reason)
+{
+    // A log left by a run that ended abruptly can be read where it lies; where it cannot
+    // (no index file and no right to make one), the file alone holds the last checkpointed copy.
+    const QByteArray url = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toEncoded();
+    for (const char *mode : {"?mode=ro", "?immutable=1"}) {
+        close();
+        m_readOnly = true;
+        const int rc = sqlite3_open_v2((url + mode).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) {
+            reason = errorText(m_db, rc);
+            continue;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, lockTimeoutMs);
+        Outcome outcome = prepareSchema(reason);
+        if (outcome == Outcome::Ok)
+            outcome = readEntries(entries, reason);
+        if (outcome == Outcome::Ok)
+            return outcome;
+        entries.clear();
+    }
+    close();
+    return Outcome::Failed;
 }
 
 StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
 {
     auto failed = [&](int rc) {
         reason = errorText(m_db, rc);
+        m_lastCode = rc;
         return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
     };
 
@@ -188,11 +250,22 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         }
     }
 
+    if (m_readOnly) {
+        // Nothing is changed: a file of an older schema, or a new empty one, is read as it is.
+        m_noEntriesTable = version == 0;
+        return version == 0 || version == SchemaVersion ? Outcome::Ok : Outcome::Failed;
+    }
+
     // A write-ahead log with full synchronisation: a commit is on the device when it returns,
     // and a power cut leaves either the previous or the new copy.
     exec(m_db, "PRAGMA journal_mode=WAL");
     if (const int rc = exec(m_db, "PRAGMA synchronous=FULL"); rc != SQLITE_OK)
         return failed(rc);
+    exec(m_db, kJournalSizeLimit);
+    // A run that ended between a commit and its checkpoint leaves the log full; folding it
+    // into the file now keeps the log from growing by one tree per interrupted run. Another
+    // process reading at this moment only makes it partial (SQLITE_BUSY), which is fine.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 
     for (int v = version; v < SchemaVersion; ++v) {
         if (const int rc = exec(m_db, "BEGIN IMMEDIATE"); rc != SQLITE_OK)
@@ -215,23 +288,35 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
 
 StoreFile::Outcome StoreFile::readEntries(std::map<std::string, std::string> &entries, QString &reason)
 {
-    Statement st(m_db, "SELECT name, bytes FROM entries");
+    if (m_noEntriesTable)
+        return Outcome::Ok;
+    // Large entries (written in pieces, so held as blobs, whose length SQLite knows without
+    // reading them) are only named here: the one that will be replaced is never read.
+    Statement st(m_db, "SELECT name, CASE WHEN deferred THEN NULL ELSE bytes END, deferred FROM "
+                       "(SELECT name, bytes, typeof(bytes) = 'blob' AND length(bytes) > ?1 AS deferred FROM entries)");
     if (st.prepareResult() != SQLITE_OK) {
         const int rc = st.prepareResult();
         reason = errorText(m_db, rc);
         return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
     }
+    sqlite3_bind_int64(st.get(), 1, static_cast<sqlite3_int64>(IncrementalWriteBytes));
+    m_deferred.clear();
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         const auto *name = static_cast<const char *>(sqlite3_column_blob(st.get(), 0));
         const int nameSize = sqlite3_column_bytes(st.get(), 0);
+        std::string entry(name ? name : "", static_cast<std::size_t>(nameSize));
+        if (sqlite3_column_int(st.get(), 2)) {
+            m_deferred.push_back(std::move(entry));
+            continue;
+        }
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st.get(), 1));
         const int size = sqlite3_column_bytes(st.get(), 1);
-        entries[std::string(name ? name : "", static_cast<std::size_t>(nameSize))] =
-            std::string(bytes ? bytes : "", static_cast<std::size_t>(size));
+        entries[std::move(entry)] = std::string(bytes ? bytes : "", static_cast<std::size_t>(size));
     }
     if (rc != SQLITE_DONE) {
         reason = errorText(m_db, rc);
+        m_lastCode = rc;
         return meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
     }
     return Outcome::Ok;
@@ -239,26 +324,73 @@ StoreFile::Outcome StoreFile::readEntries(std::map<std::string, std::string> &en
 
 void StoreFile::setLockTimeout(int milliseconds) { lockTimeoutMs = milliseconds; }
 
+std::optional<std::string> StoreFile::readEntry(const std::string &entry)
+{
+    if (!m_db)
+        return std::nullopt;
+    Statement st(m_db, "SELECT bytes FROM entries WHERE name = ?1");
+    if (st.prepareResult() != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text64(st.get(), 1, entry.data(), entry.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (sqlite3_step(st.get()) != SQLITE_ROW)
+        return std::nullopt;
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st.get(), 0));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0));
+    std::string out;
+    // Room behind the contents, zeroed, so a parser that reads past the end can use them in place.
+    out.reserve(size + SpareBytes);
+    out.resize(size + SpareBytes);
+    if (bytes)
+        std::memcpy(out.data(), bytes, size);
+    out.resize(size);
+    return out;
+}
+
+int StoreFile::fillInPlace(long long rowid, const std::string &bytes)
+{
+    sqlite3_blob *blob = nullptr;
+    int rc = sqlite3_blob_open(m_db, "main", "entries", "bytes", rowid, 1, &blob);
+    constexpr std::size_t Chunk = 1 << 20;
+    for (std::size_t at = 0; rc == SQLITE_OK && at < bytes.size(); at += Chunk) {
+        const std::size_t n = std::min(Chunk, bytes.size() - at);
+        rc = sqlite3_blob_write(blob, bytes.data() + at, static_cast<int>(n), static_cast<int>(at));
+    }
+    const int closed = sqlite3_blob_close(blob);
+    return rc == SQLITE_OK ? closed : rc;
+}
+
 bool StoreFile::write(const std::vector<Change> &changes)
 {
     if (!m_db)
         return false;
+    if (m_readOnly)
+        return false; // said once, when it was opened
     sqlite3_busy_timeout(m_db, lockTimeoutMs);
     int rc = exec(m_db, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
         Statement upsert(m_db, "INSERT OR REPLACE INTO entries (name, bytes) VALUES (?1, ?2)");
+        Statement upsertZeroed(m_db, "INSERT OR REPLACE INTO entries (name, bytes) VALUES (?1, zeroblob(?2))");
         Statement remove(m_db, "DELETE FROM entries WHERE name = ?1");
-        rc = upsert.prepareResult() != SQLITE_OK ? upsert.prepareResult() : remove.prepareResult();
+        rc = upsert.prepareResult() != SQLITE_OK     ? upsert.prepareResult()
+             : upsertZeroed.prepareResult() != SQLITE_OK ? upsertZeroed.prepareResult()
+                                                       : remove.prepareResult();
         for (const Change &change : changes) {
             if (rc != SQLITE_OK)
                 break;
-            sqlite3_stmt *st = change.bytes ? upsert.get() : remove.get();
+            // A large entry goes in as a zeroed value filled in place: bound whole, SQLite
+            // would first build a second copy of it in memory.
+            const bool large = change.bytes && change.bytes->size() > IncrementalWriteBytes;
+            sqlite3_stmt *st = !change.bytes ? remove.get() : large ? upsertZeroed.get() : upsert.get();
             sqlite3_reset(st);
             sqlite3_bind_text64(st, 1, change.entry.data(), change.entry.size(), SQLITE_STATIC, SQLITE_UTF8);
-            if (change.bytes)
+            if (large)
+                sqlite3_bind_int64(st, 2, static_cast<sqlite3_int64>(change.bytes->size()));
+            else if (change.bytes)
                 sqlite3_bind_text64(st, 2, change.bytes->data(), change.bytes->size(), SQLITE_STATIC, SQLITE_UTF8);
             rc = sqlite3_step(st);
             rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            if (rc == SQLITE_OK && large)
+                rc = fillInPlace(sqlite3_last_insert_rowid(m_db), *change.bytes);
         }
     }
     if (rc == SQLITE_OK)

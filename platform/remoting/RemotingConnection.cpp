@@ -1,5 +1,6 @@
 #include "RemotingConnection.h"
 
+#include "RequestTimeouts.h"
 #include "SharedNetworkAccess.h"
 
 #include "amf/Codec.h"
@@ -74,6 +75,8 @@ void RemotingConnection::call(const QString &remoteMethod, const amf::Value &arg
     QNetworkRequest request(gateway_);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amf"));
     request.setRawHeader("Accept", "application/x-amf");
+    // A silent gateway ends the call as failed (an I/O error, then CallFailed).
+    RequestTimeouts::apply(request, RequestTimeouts::Kind::Call);
     QNetworkReply *reply = network()->post(
         request, QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size())));
     replies_.append(reply);

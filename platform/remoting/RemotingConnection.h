@@ -25,8 +25,8 @@ public:
     using Callback = std::function<void(const amf::Value &)>;
 
     // Status code reported when a request or its answer did not get through: no usable gateway
-    // address, no connection, HTTP error status, oversize or undecodable answer, or an answer
-    // that does not answer this call.
+    // address, no connection, no answer within the call's time limit (RequestTimeouts), HTTP
+    // error status, oversize or undecodable answer, or an answer that does not answer this call.
     static inline const QString CallFailed = QStringLiteral("NetConnection.Call.Failed");
 
     // Answers larger than this are cut off and count as failed calls.

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvelo::server {
-
-class SqliteDatabase;
 
 // A site as a client submits it; absent fields stay NULL in the database.
 struct NewSite
@@ -31,7 +30,7 @@ struct NewComment
     std::optional<std::string> author;
 };
 
-// One entry of the store list: eight texts.
+// One entry of the store list: eight texts, listed by number.
 struct StoreItem
 {
     std::string title;
@@ -42,6 +41,54 @@ struct StoreItem
     std::string dvd;
     std::string book;
     std::string pack;
+    std::int64_t index = 0;
+};
+
+// Stored rows, as the country tree and a copy between databases need them.
+struct AccountRecord
+{
+    std::string userId;
+    std::string sessionDigest;
+    std::string createdAt;
+};
+
+struct CountryRecord
+{
+    std::int64_t index = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> mapUrl;
+};
+
+struct SiteRecord
+{
+    std::int64_t index = 0;
+    std::int64_t country = 0;
+    std::optional<std::string> site;
+    std::optional<std::string> location;
+    std::optional<std::string> description;
+    std::optional<std::string> mapUrl;
+    std::optional<std::string> date;
+    std::optional<std::string> observations;
+};
+
+struct CommentRecord
+{
+    std::int64_t index = 0;
+    std::int64_t site = 0;
+    std::optional<std::string> author;
+    std::optional<std::string> comment;
+    std::optional<std::string> date;
+};
+
+// Everything a database holds, read from one snapshot. Countries come by number, sites
+// by country then number, comments by site then newest first: the order of /countries.
+struct BirdingContent
+{
+    std::vector<AccountRecord> accounts;
+    std::vector<CountryRecord> countries;
+    std::vector<SiteRecord> sites;
+    std::vector<CommentRecord> comments;
+    std::vector<StoreItem> storeItems;
 };
 
 // How a create request ended.
@@ -53,34 +100,68 @@ struct CreateResult
     std::int64_t index = 0; // the new record's number when created
 };
 
-// The server's data: accounts, the country tree and the store, on one connection.
+// The server's data: accounts, the country tree and the store. One object serves every
+// request thread; each call takes a connection of its own. SQLite and PostgreSQL
+// implement it with the same schema and the same answers.
+//
+// Calls throw StoreUnavailable while the database cannot be reached, and the backend's
+// own error for anything else.
 class BirdingStore
 {
 public:
-    explicit BirdingStore(SqliteDatabase &db);
+    // What fillIfEmpty asks of the target.
+    enum class EmptyRule {
+        NoContent, // no country, site, comment or store item; accounts do not count
+        NothingAtAll, // not even an account
+    };
+    // Which parts content() reads.
+    enum class Parts { Tree, Everything };
+
+    virtual ~BirdingStore() = default;
 
     // False when the user id already has an account.
-    [[nodiscard]] bool addAccount(std::string_view userId, std::string_view sessionDigest);
+    [[nodiscard]] virtual bool addAccount(std::string_view userId, std::string_view sessionDigest) = 0;
     // True when the pair names an account. The session id is compared by digest, in
     // constant time.
     [[nodiscard]] bool sessionIsValid(std::string_view userId, std::string_view sessionId);
-    [[nodiscard]] std::int64_t accountCount();
-
-    // True when there are no countries, sites, comments or store items (accounts do not count).
-    [[nodiscard]] bool hasNoContent();
+    [[nodiscard]] virtual std::int64_t accountCount() = 0;
 
     // Each create runs in one transaction: a refusal writes nothing.
-    [[nodiscard]] CreateResult createSite(const NewSite &site);
-    [[nodiscard]] CreateResult createComment(const NewComment &comment);
-    [[nodiscard]] std::vector<StoreItem> storeItems();
+    [[nodiscard]] virtual CreateResult createSite(const NewSite &site) = 0;
+    [[nodiscard]] virtual CreateResult createComment(const NewComment &comment) = 0;
+    [[nodiscard]] virtual std::vector<StoreItem> storeItems() = 0;
 
-    [[nodiscard]] SqliteDatabase &database() { return m_db; }
+    // Tree: countries, sites and comments; Everything adds accounts and store items.
+    [[nodiscard]] virtual BirdingContent content(Parts parts) = 0;
+    // Writes the content, numbers kept, when the database meets the rule, and returns
+    // true; otherwise writes nothing and returns false. All or nothing: one transaction.
+    [[nodiscard]] virtual bool fillIfEmpty(const BirdingContent &content, EmptyRule rule) = 0;
 
-private:
-    // Inside the caller's transaction; the new comment's number.
-    std::int64_t insertComment(const NewComment &comment);
+    // A number that changes whenever data was committed, by this process or any other
+    // on the same database; equal numbers mean the same tree.
+    [[nodiscard]] virtual std::uint64_t changeStamp() = 0;
 
-    SqliteDatabase &m_db;
+protected:
+    // The form's observations are the site's first sighting: when not empty they also
+    // become its first comment, under the form's author and date, so the Latest
+    // information list of a new site is not empty. Without observations the author has
+    // nothing to sign. Empty when the site gets no comment.
+    [[nodiscard]] static std::optional<NewComment> firstComment(const NewSite &site, std::int64_t siteIndex);
+
+    // The stored digest of the user's session id, if the user has an account.
+    [[nodiscard]] virtual std::optional<std::string> sessionDigest(std::string_view userId) = 0;
 };
+
+// Opens the database named on the command line: a libpq URI (postgresql://...) or a
+// SQLite file, created when missing. Brings its schema up to date. `connections` bounds
+// the pool (the server's worker threads).
+[[nodiscard]] std::unique_ptr<BirdingStore> openBirdingStore(const std::string &database, std::size_t connections);
+// True for a PostgreSQL connection URI.
+[[nodiscard]] bool namesPostgresDatabase(std::string_view database);
+
+// Which of the slots of the change counter a write bumps; spread so that concurrent
+// writers seldom wait for each other's row.
+[[nodiscard]] int changeCounterSlot();
+inline constexpr int kChangeCounterSlots = 64;
 
 } // namespace tarvelo::server

@@ -46,12 +46,17 @@ bool parseListen(const std::string &text, std::string &host, int &port)
 const char *CommandLine::usage()
 {
     return "usage:\n"
-           "  tarvelo-server add-account --db FILE --user ID\n"
+           "  tarvelo-server add-account --db DATABASE --user ID\n"
            "      Creates an account (ID: decimal digits) and prints its new session id.\n"
-           "  tarvelo-server serve --db FILE [--listen HOST:PORT] [--sample-data]\n"
+           "  tarvelo-server serve --db DATABASE [--listen HOST:PORT] [--sample-data] [--social-sandbox]\n"
            "      Serves GET /countries and POST /gateway.php (default 127.0.0.1:8080;\n"
            "      port 0 picks a free port). --sample-data fills an empty database with\n"
-           "      the built-in sample data.\n";
+           "      the built-in sample data. --social-sandbox also serves a stand-in for the\n"
+           "      social network under /social/ (login dialog, Graph API, the posts made).\n"
+           "  tarvelo-server copy-data --from DATABASE --to DATABASE\n"
+           "      Copies everything (accounts included) into a database that holds nothing.\n"
+           "DATABASE is a SQLite file, or a PostgreSQL connection URI such as\n"
+           "postgresql://tarvelo@db.example.org/tarvelo (libpq syntax).\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &args, std::string &error)
@@ -66,6 +71,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
         cl.command = Command::Serve;
     else if (command == "generate") // benchmark data; not in the usage text
         cl.command = Command::Generate;
+    else if (command == "copy-data")
+        cl.command = Command::CopyData;
     else {
         error = "unknown command: " + command;
         return std::nullopt;
@@ -82,8 +89,11 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
             return true;
         };
         std::string text;
-        if (option == "--db") {
+        if (option == "--db" && cl.command != Command::CopyData) {
             if (!value(cl.database))
+                return std::nullopt;
+        } else if ((option == "--from" || option == "--to") && cl.command == Command::CopyData) {
+            if (!value(option == "--from" ? cl.copyFrom : cl.copyTo))
                 return std::nullopt;
         } else if (option == "--user" && cl.command == Command::AddAccount) {
             if (!value(cl.userId))
@@ -97,6 +107,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
             }
         } else if (option == "--sample-data" && cl.command == Command::Serve) {
             cl.sampleData = true;
+        } else if (option == "--social-sandbox" && cl.command == Command::Serve) {
+            cl.socialSandbox = true;
         } else if ((option == "--countries" || option == "--sites" || option == "--comments")
                    && cl.command == Command::Generate) {
             int &target = option == "--countries" ? cl.countries
@@ -114,8 +126,15 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
         }
     }
 
+    if (cl.command == Command::CopyData) {
+        if (cl.copyFrom.empty() || cl.copyTo.empty()) {
+            error = "copy-data needs --from DATABASE and --to DATABASE";
+            return std::nullopt;
+        }
+        return cl;
+    }
     if (cl.database.empty()) {
-        error = command + " needs --db FILE";
+        error = command + " needs --db DATABASE";
         return std::nullopt;
     }
     if (cl.command == Command::AddAccount) {

@@ -9,14 +9,18 @@ namespace tarvelo::server {
 // The parsed arguments of one tarvelo-server invocation.
 struct CommandLine
 {
-    enum class Command { Help, AddAccount, Serve, Generate };
+    enum class Command { Help, AddAccount, Serve, Generate, CopyData };
 
     Command command = Command::Help;
+    // A SQLite file, or a PostgreSQL connection URI (postgresql://...).
     std::string database;
+    std::string copyFrom;
+    std::string copyTo;
     std::string userId;
     std::string host = "127.0.0.1";
     int port = 8080;
     bool sampleData = false;
+    bool socialSandbox = false;
     int countries = 10;
     int sitesPerCountry = 100;
     int commentsPerSite = 100;

@@ -1,46 +1,104 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace tarvelo::server {
 
-// One serialised country tree, kept in both encodings that clients ask for.
+// One serialised country tree, kept in both encodings that clients ask for, with the
+// strong entity tag of each (quoted, as the ETag header carries it). The tags come from the
+// bytes, so an unchanged tree keeps its tags across rebuilds and server restarts.
 struct CountriesAnswer
 {
     std::string identity;
     std::string gzip;
+    std::string identityTag;
+    std::string gzipTag;
     std::uint64_t generation = 0;
 };
 
-// Keeps the /countries answer in memory and rebuilds it only after the data changed.
+// Keeps the /countries answer in memory and rebuilds it on a thread of its own after the
+// data changed.
 //
-// Readers take a shared pointer to the current answer, so a rebuild never disturbs an
-// answer that is still being sent. Writers call invalidate() after their commit; the
-// next reader rebuilds (one at a time) from a snapshot that includes that commit.
+// One rebuild runs at a time; the changes that arrive while it runs are all taken in by the
+// one rebuild that follows, so a burst of changes costs at most one rebuild after the one
+// under way. Readers get the answer as a shared pointer, so a rebuild never disturbs an
+// answer that is still being sent.
+//
+// Changes made through this process are announced (LocalChange): readers keep getting the
+// previous answer while the next is built, and the writer waits with awaitBuilt() so that
+// its client's next read sees the change. Changes made by other processes on the same
+// database show only in the store's change stamp (the probe): a reader that finds the
+// stamp moved waits for the rebuild, so a change committed anywhere before its request
+// arrived is in the answer it gets.
 class CountriesCache
 {
 public:
     using Builder = std::function<std::string()>;
+    // The store's change stamp: when it grew, data changed, perhaps in another process.
+    using ChangeProbe = std::function<std::uint64_t()>;
 
-    explicit CountriesCache(Builder build);
+    // Starts building the first answer at once.
+    explicit CountriesCache(Builder build, ChangeProbe probe = {});
+    ~CountriesCache();
+    CountriesCache(const CountriesCache &) = delete;
+    CountriesCache &operator=(const CountriesCache &) = delete;
 
-    // The answer for the current data; builds it first when needed.
-    // Throws whatever the builder throws; the old answer stays for the next try.
+    // The answer to serve. Waits only while there is none yet or a change by another
+    // process is being built in; throws when that build failed and there is nothing to
+    // serve (the next call tries again), and whatever the probe throws.
     [[nodiscard]] std::shared_ptr<const CountriesAnswer> current();
-    // Marks the held answer out of date. Call after the change is committed.
-    void invalidate();
+    // Marks the held answer out of date; returns the generation that takes the change in.
+    // Call after the change is committed.
+    std::uint64_t invalidate();
+    // The generation that the next answer will have.
+    [[nodiscard]] std::uint64_t generation() const;
+    // Waits until an answer of at least that generation is served, a rebuild of it
+    // failed, or the time is up. Returns whether such an answer is served.
+    bool awaitBuilt(std::uint64_t generation, std::chrono::milliseconds limit);
+
+    // Spans a write by this process: while it lasts, a moved change stamp is taken as this
+    // write's, and when it ends the answer is rebuilt if the write committed.
+    class LocalChange
+    {
+    public:
+        explicit LocalChange(CountriesCache &cache);
+        ~LocalChange();
+        LocalChange(const LocalChange &) = delete;
+        LocalChange &operator=(const LocalChange &) = delete;
+        void committed() { m_committed = true; }
+
+    private:
+        CountriesCache &m_cache;
+        bool m_committed = false;
+    };
 
 private:
+    void buildLoop();
+    void endLocalChange(bool committed);
+
     Builder m_build;
-    std::atomic<std::uint64_t> m_generation { 1 };
-    std::mutex m_buildMutex;
-    mutable std::mutex m_answerMutex;
+    ChangeProbe m_probe;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed; // wakes the builder
+    std::condition_variable m_built;   // wakes readers and writers waiting for an answer
+    std::uint64_t m_generation = 1;    // of the data as it is now
+    std::uint64_t m_attempted = 0;     // the generation of the last build tried
+    std::uint64_t m_attempts = 0;      // builds finished, well or not
+    std::uint64_t m_mustServe = 0;     // readers wait for this generation (another process's change)
+    static constexpr std::uint64_t kNoStamp = ~std::uint64_t(0);
+    std::uint64_t m_knownStamp = kNoStamp; // the change stamp the newest generation goes with
+    int m_localChanges = 0;
+    bool m_retry = false;
+    bool m_stopping = false;
     std::shared_ptr<const CountriesAnswer> m_answer;
+    std::thread m_builder;
 };
 
 } // namespace tarvelo::server

@@ -1,7 +1,9 @@
 #include "CountryTreeJson.h"
 
 #include "JsonText.h"
-#include "SqliteDatabase.h"
+#include "BirdingStore.h"
+
+#include <unordered_map>
 
 namespace tarvelo::server {
 
@@ -16,82 +18,81 @@ void appendNumberText(std::string &out, std::int64_t number)
 
 } // namespace
 
-std::string CountryTreeJson::build(SqliteDatabase &db)
+std::string CountryTreeJson::build(const BirdingContent &tree)
 {
-    // One snapshot for all three levels, so a site created meanwhile cannot show up
-    // without its country or a comment without its site.
-    SqliteReadSnapshot snapshot(db);
-    auto countries = db.prepare("SELECT id, name, map_url FROM countries ORDER BY id");
-    auto sites = db.prepare(
-        "SELECT id, site, location, description, map_url, date, observations"
-        " FROM sites WHERE country_id = ?1 ORDER BY id");
-    auto comments = db.prepare(
-        "SELECT id, author, comment, date FROM comments WHERE site_id = ?1 ORDER BY id DESC");
+    // Where each site's comments start and end in tree.comments (sorted by site, newest
+    // first), so sites can be visited in their own order.
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> commentsOfSite;
+    for (std::size_t i = 0; i < tree.comments.size();) {
+        std::size_t end = i;
+        while (end < tree.comments.size() && tree.comments[end].site == tree.comments[i].site)
+            ++end;
+        commentsOfSite.emplace(tree.comments[i].site, std::pair(i, end));
+        i = end;
+    }
 
     std::string out;
     out.push_back('[');
-    bool firstCountry = true;
-    while (countries.step()) {
-        const std::int64_t countryIndex = countries.integer(0);
-        if (!firstCountry)
+    std::size_t nextSite = 0;
+    for (const CountryRecord &country : tree.countries) {
+        if (&country != &tree.countries.front())
             out.push_back(',');
-        firstCountry = false;
         out.append(R"({"site":null,"comments":null,"sessionStatus":"VALID","sites":[)");
 
-        sites.reset();
-        sites.bind(1, countryIndex);
+        // Sites always have a country; a stray one is skipped rather than stalling the walk.
+        while (nextSite < tree.sites.size() && tree.sites[nextSite].country < country.index)
+            ++nextSite;
         bool firstSite = true;
-        while (sites.step()) {
-            const std::int64_t siteIndex = sites.integer(0);
+        for (; nextSite < tree.sites.size() && tree.sites[nextSite].country == country.index; ++nextSite) {
+            const SiteRecord &site = tree.sites[nextSite];
             if (!firstSite)
                 out.push_back(',');
             firstSite = false;
             out.append(R"({"sessionStatus":"VALID",)");
             JsonText::appendKey(out, "site");
-            JsonText::appendOptional(out, sites.optionalText(1));
+            JsonText::appendOptional(out, site.site);
             out.append(R"(,"index":)");
-            appendNumberText(out, siteIndex);
+            appendNumberText(out, site.index);
             out.append(R"(,"location":)");
-            JsonText::appendOptional(out, sites.optionalText(2));
+            JsonText::appendOptional(out, site.location);
             out.append(R"(,"description":)");
-            JsonText::appendOptional(out, sites.optionalText(3));
+            JsonText::appendOptional(out, site.description);
             out.append(R"(,"mapURL":)");
-            JsonText::appendOptional(out, sites.optionalText(4));
+            JsonText::appendOptional(out, site.mapUrl);
             out.append(R"(,"_explicitType":"valueObjects.Sites","date":)");
-            JsonText::appendOptional(out, sites.optionalText(5));
+            JsonText::appendOptional(out, site.date);
             out.append(R"(,"comments":[)");
 
-            comments.reset();
-            comments.bind(1, siteIndex);
-            bool firstComment = true;
-            while (comments.step()) {
-                if (!firstComment)
-                    out.push_back(',');
-                firstComment = false;
-                out.append(R"({"sessionStatus":"VALID","site":)");
-                appendNumberText(out, siteIndex);
-                out.append(R"(,"author":)");
-                JsonText::appendOptional(out, comments.optionalText(1));
-                out.append(R"(,"index":)");
-                appendNumberText(out, comments.integer(0));
-                out.append(R"(,"_explicitType":"valueObjects.Comments","comment":)");
-                JsonText::appendOptional(out, comments.optionalText(2));
-                out.append(R"(,"date":)");
-                JsonText::appendOptional(out, comments.optionalText(3));
-                out.push_back('}');
+            if (const auto range = commentsOfSite.find(site.index); range != commentsOfSite.end()) {
+                for (std::size_t c = range->second.first; c < range->second.second; ++c) {
+                    const CommentRecord &comment = tree.comments[c];
+                    if (c != range->second.first)
+                        out.push_back(',');
+                    out.append(R"({"sessionStatus":"VALID","site":)");
+                    appendNumberText(out, site.index);
+                    out.append(R"(,"author":)");
+                    JsonText::appendOptional(out, comment.author);
+                    out.append(R"(,"index":)");
+                    appendNumberText(out, comment.index);
+                    out.append(R"(,"_explicitType":"valueObjects.Comments","comment":)");
+                    JsonText::appendOptional(out, comment.comment);
+                    out.append(R"(,"date":)");
+                    JsonText::appendOptional(out, comment.date);
+                    out.push_back('}');
+                }
             }
             out.append(R"(],"country":)");
-            appendNumberText(out, countryIndex);
+            appendNumberText(out, country.index);
             out.append(R"(,"observations":)");
-            JsonText::appendOptional(out, sites.optionalText(6));
+            JsonText::appendOptional(out, site.observations);
             out.push_back('}');
         }
         out.append(R"(],"index":)");
-        appendNumberText(out, countryIndex);
+        appendNumberText(out, country.index);
         out.append(R"(,"mapURL":)");
-        JsonText::appendOptional(out, countries.optionalText(2));
+        JsonText::appendOptional(out, country.mapUrl);
         out.append(R"(,"_explicitType":"valueObjects.Countries","country":)");
-        JsonText::appendOptional(out, countries.optionalText(1));
+        JsonText::appendOptional(out, country.name);
         out.push_back('}');
     }
     out.push_back(']');

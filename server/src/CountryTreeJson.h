@@ -4,7 +4,7 @@
 
 namespace tarvelo::server {
 
-class SqliteDatabase;
+struct BirdingContent;
 
 // Writes the whole country tree (countries, their sites, each site's comments) as the
 // JSON array that GET /countries answers.
@@ -15,7 +15,7 @@ class SqliteDatabase;
 class CountryTreeJson
 {
 public:
-    [[nodiscard]] static std::string build(SqliteDatabase &db);
+    [[nodiscard]] static std::string build(const BirdingContent &tree);
 };
 
 } // namespace tarvelo::server

@@ -1,8 +1,6 @@
 #include "DataGenerator.h"
 
-#include "BirdingStore.h"
 #include "SampleData.h"
-#include "SqliteDatabase.h"
 
 #include <array>
 #include <random>
@@ -43,10 +41,8 @@ std::string words(std::mt19937 &rng, std::size_t length)
 
 } // namespace
 
-bool DataGenerator::generate(SqliteDatabase &db, const GeneratedSize &size)
+BirdingContent DataGenerator::generate(const GeneratedSize &size)
 {
-    if (!BirdingStore(db).hasNoContent())
-        return false;
     std::mt19937 rng(20261222);
     std::uniform_int_distribution<std::size_t> species(0, kSpecies.size() - 1);
     std::uniform_int_distribution<std::size_t> place(0, kPlaces.size() - 1);
@@ -56,41 +52,33 @@ bool DataGenerator::generate(SqliteDatabase &db, const GeneratedSize &size)
     std::uniform_int_distribution<std::size_t> month(0, kMonths.size() - 1);
     const auto date = [&] { return std::to_string(day(rng)) + " " + kMonths[month(rng)] + " 2026"; };
 
-    {
-        SqliteTransaction transaction(db);
-        auto country = db.prepare("INSERT INTO countries (id, name, map_url) VALUES (?1, ?2, ?3)");
-        auto site = db.prepare(
-            "INSERT INTO sites (country_id, site, location, description, date, observations)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        auto comment = db.prepare("INSERT INTO comments (site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4)");
-        for (int c = 1; c <= size.countries; ++c) {
-            country.reset();
-            country.bind(1, std::int64_t(c)).bind(2, "Country " + std::to_string(c))
-                .bind(3, "country-" + std::to_string(c) + ".png").run();
-            for (int s = 1; s <= size.sitesPerCountry; ++s) {
-                site.reset();
-                site.bind(1, std::int64_t(c))
-                    .bind(2, std::string(kPlaces[place(rng)]) + " " + std::to_string(s))
-                    .bind(3, words(rng, 80))
-                    .bind(4, words(rng, 320))
-                    .bind(5, date())
-                    .bind(6, words(rng, 60))
-                    .run();
-                const std::int64_t siteIndex = db.lastInsertRowId();
-                for (int m = 0; m < size.commentsPerSite; ++m) {
-                    comment.reset();
-                    comment.bind(1, siteIndex)
-                        .bind(2, "Observer " + std::to_string(m % 97))
-                        .bind(3, std::string(kSpecies[species(rng)]) + " " + words(rng, 90))
-                        .bind(4, date())
-                        .run();
-                }
+    BirdingContent out;
+    for (int c = 1; c <= size.countries; ++c) {
+        out.countries.push_back({ c, "Country " + std::to_string(c), "country-" + std::to_string(c) + ".png" });
+        for (int s = 1; s <= size.sitesPerCountry; ++s) {
+            const auto siteIndex = static_cast<std::int64_t>(out.sites.size() + 1);
+            SiteRecord site;
+            site.index = siteIndex;
+            site.country = c;
+            site.site = std::string(kPlaces[place(rng)]) + " " + std::to_string(s);
+            site.location = words(rng, 80);
+            site.description = words(rng, 320);
+            site.date = date();
+            site.observations = words(rng, 60);
+            out.sites.push_back(std::move(site));
+            for (int m = 0; m < size.commentsPerSite; ++m) {
+                CommentRecord comment;
+                comment.index = static_cast<std::int64_t>(out.comments.size() + 1);
+                comment.site = siteIndex;
+                comment.author = "Observer " + std::to_string(m % 97);
+                comment.comment = std::string(kSpecies[species(rng)]) + " " + words(rng, 90);
+                comment.date = date();
+                out.comments.push_back(std::move(comment));
             }
         }
-        transaction.commit();
     }
-    SampleData::loadStoreItems(db);
-    return true;
+    out.storeItems = SampleData::content().storeItems;
+    return out;
 }
 
 } // namespace tarvelo::server

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "BirdingStore.h"
+
 namespace tarvelo::server {
 
-class SqliteDatabase;
 
 // Sizes of a generated data set: countries, sites per country, comments per site.
 struct GeneratedSize
@@ -17,8 +18,8 @@ struct GeneratedSize
 class DataGenerator
 {
 public:
-    // Returns false (and writes nothing) when the database already holds content.
-    [[nodiscard]] static bool generate(SqliteDatabase &db, const GeneratedSize &size);
+    // The made-up tree with the sample store items, numbered from 1 in each table.
+    [[nodiscard]] static BirdingContent generate(const GeneratedSize &size);
 };
 
 } // namespace tarvelo::server

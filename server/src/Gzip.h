@@ -5,7 +5,8 @@
 
 namespace tarvelo::server {
 
-// gzip-framed deflate (RFC 1952) through zlib, for answers compressed once and served many times.
+// gzip-framed deflate (RFC 1952) through zlib, for answers compressed once and served many times:
+// one gzip member, a large text compressed in pieces on several threads.
 class Gzip
 {
 public:

@@ -1,221 +1,429 @@
 #include "HttpService.h"
 
-#include "BirdingStore.h"
-#include "ConnectionPool.h"
-#include "CountriesCache.h"
+#include "HttpRouter.h"
 #include "HttpText.h"
-#include "RemotingGateway.h"
+#include "ServerLog.h"
 
-#include <httplib.h>
-
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
+#include <array>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace tarvelo::server {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+class HttpConnection;
+
 namespace {
 
-// Each request is handled start to end on one pool thread, so the start time can live there.
-thread_local std::chrono::steady_clock::time_point t_requestStart {};
+using Clock = std::chrono::steady_clock;
 
-std::mutex g_logMutex;
+// After a refusal the client may still be sending; reading on for a moment lets it see the
+// answer instead of a reset, without taking more than this much more from it.
+constexpr std::size_t kMaxDrainBytes = 4u << 20;
+constexpr std::chrono::seconds kDrainTime { 2 };
 
-void logRequest(const httplib::Request &req, const httplib::Response &res)
+// Why a request could not be read: the status to answer with, or 0 to just close (the
+// client went away, or ran out of time: the stream has closed the socket then).
+int refusalStatus(const beast::error_code &ec)
 {
-    const auto now = std::chrono::steady_clock::now();
-    const double ms = t_requestStart == std::chrono::steady_clock::time_point {}
-        ? 0.0
-        : std::chrono::duration<double, std::milli>(now - t_requestStart).count();
-    t_requestStart = {};
-    const std::size_t bytes = res.body.empty() ? res.content_length_ : res.body.size();
-    // The target is logged without its session id; the gateway's ids travel in the body,
-    // which is never logged.
-    const std::string target = HttpText::redactedTarget(req.target.empty() ? req.path : req.target);
-    std::string method;
-    for (char c : req.method)
-        method.push_back(c >= 'A' && c <= 'Z' ? c : '?');
-    std::lock_guard lock(g_logMutex);
-    std::fprintf(stderr, "%s %s %d %zu %.1fms\n", method.c_str(), target.c_str(), res.status, bytes, ms);
+    if (ec == http::error::body_limit)
+        return 413;
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+        return 431;
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message)
+        return 0;
+    if (ec.category() == beast::http::make_error_code(http::error::bad_method).category())
+        return 400;
+    return 0;
 }
 
-void setJsonError(httplib::Response &res, int status, const char *message)
+std::string_view view(beast::string_view text)
 {
-    res.status = status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::string(R"({"error":")") + message + "\"}", "application/json");
+    return { text.data(), text.size() };
 }
 
-// A user id is decimal digits; anything else cannot name an account.
-bool plausibleUserId(const std::string &id)
+std::string logMethod(std::string_view method)
 {
-    return !id.empty() && id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The local port of a connected TCP socket, or -1 for anything else (files, pipes,
-// listening sockets).
-int connectedLocalPort(int fd)
-{
-    sockaddr_storage addr {};
-    socklen_t length = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
-        return -1;
-    int listening = 0;
-    socklen_t optionLength = sizeof listening;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optionLength) != 0 || listening)
-        return -1;
-    if (addr.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port);
-    return -1;
-}
-
-// Ends reading on every client connection of the given port. cpp-httplib's workers wait
-// on idle keep-alive connections until their timeout and it offers no way to reach those
-// sockets, so at shutdown they are found among the process's descriptors. Reading ends,
-// writing does not: an answer being sent still completes.
-void endReadingOnClientSockets(int port)
-{
-    const auto visit = [port](int fd) {
-        if (fd > 2 && connectedLocalPort(fd) == port)
-            ::shutdown(fd, SHUT_RD);
-    };
-    if (DIR *dir = ::opendir("/proc/self/fd")) {
-        std::vector<int> fds;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
-                fds.push_back(std::atoi(entry->d_name));
-        }
-        ::closedir(dir);
-        for (int fd : fds)
-            visit(fd);
-        return;
-    }
-    for (int fd = 3; fd < 4096; ++fd)
-        visit(fd);
+    std::string out;
+    for (char c : method.substr(0, 16))
+        out.push_back(c >= 'A' && c <= 'Z' ? c : '?');
+    return out.empty() ? std::string("-") : out;
 }
 
 } // namespace
 
-// cpp-httplib's server with the listen backlog raised: the library listens with a backlog
-// of 5, which makes bursts of new connections wait for SYN retries.
-class HttpService::Server : public httplib::Server
+class HttpService::Impl
 {
 public:
-    void raiseBacklog()
+    explicit Impl(const HttpRouter &router)
+        : router(router)
+        , ioThreads(std::max(2u, std::thread::hardware_concurrency()))
+        , workers(HttpService::workerThreads())
+        , acceptor(asio::make_strand(ioc))
     {
-        const auto sock = svr_sock_.load();
-        if (sock != INVALID_SOCKET)
-            ::listen(sock, SOMAXCONN);
     }
+
+    void accept();
+    void forget(const void *connection)
+    {
+        std::lock_guard lock(connectionsMutex);
+        connections.erase(connection);
+    }
+
+    const HttpRouter &router;
+    const unsigned ioThreads;
+    asio::io_context ioc;
+    asio::thread_pool workers;
+    tcp::acceptor acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::atomic<bool> stopping { false };
+    std::mutex connectionsMutex;
+    std::unordered_map<const void *, std::weak_ptr<HttpConnection>> connections;
 };
 
-HttpService::HttpService(ConnectionPool &pool, CountriesCache &countries, RemotingGateway &gateway)
-    : m_server(std::make_unique<Server>())
+// One client connection: reads a request, has the router answer it on the worker pool,
+// writes the answer, and only then reads the next, so pipelined requests keep their order.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection>
 {
-    Server &svr = *m_server;
-    // Enough threads for every keep-alive client: each open connection holds one.
-    const std::size_t threads = std::max<std::size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
-    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    svr.set_tcp_nodelay(true);
-    // Many requests per connection, but idle connections let go of their thread soon:
-    // a connection beyond the pool size waits until one does.
-    svr.set_keep_alive_max_count(100000);
-    svr.set_keep_alive_timeout(5);
-    svr.set_payload_max_length(kMaxBodyBytes);
-    svr.set_read_timeout(10);
-    svr.set_write_timeout(30);
+public:
+    HttpConnection(HttpService::Impl &service, tcp::socket socket)
+        : m_service(service)
+        , m_stream(std::move(socket))
+    {
+    }
+    ~HttpConnection() { m_service.forget(this); }
 
-    svr.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
-        t_requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    svr.set_logger(logRequest);
-    svr.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-        try {
-            if (ep)
-                std::rethrow_exception(ep);
-        } catch (const std::exception &e) {
-            std::lock_guard lock(g_logMutex);
-            std::fprintf(stderr, "request failed: %s\n", e.what());
-        } catch (...) {
-        }
-        setJsonError(res, 500, "internal server error");
-    });
+    void start() { readNext(); }
 
-    svr.Get("/countries", [&pool, &countries](const httplib::Request &req, httplib::Response &res) {
-        if (!req.has_param("id") || !req.has_param("sessionId"))
-            return setJsonError(res, 400, "missing id or sessionId");
-        const std::string id = req.get_param_value("id");
-        const std::string sessionId = req.get_param_value("sessionId");
-        bool valid = false;
-        if (plausibleUserId(id) && sessionId.size() <= FieldLimits::kIdentifier) {
-            auto db = pool.lease();
-            valid = BirdingStore(*db).sessionIsValid(id, sessionId);
-        }
-        if (!valid)
-            return setJsonError(res, 403, "unknown account or session");
+    // From stop(): a connection that is not running a request closes now; one that is
+    // closes after its answer.
+    void onStop()
+    {
+        if (m_phase == Phase::Idle || m_phase == Phase::Reading)
+            close();
+    }
 
-        // The tree is serialised and compressed once per change; here it is only sent.
-        std::shared_ptr<const CountriesAnswer> answer = countries.current();
-        const bool gzip = HttpText::acceptsGzip(req.get_header_value("Accept-Encoding"));
-        const std::string &body = gzip ? answer->gzip : answer->identity;
-        if (gzip)
-            res.set_header("Content-Encoding", "gzip");
-        res.set_header("Vary", "Accept-Encoding");
-        res.set_header("Cache-Control", "private, no-cache");
-        // A provider with a known length is sent as it is: cpp-httplib compresses only
-        // bodies held in the response, so the gzip bytes are not compressed twice.
-        res.set_content_provider(body.size(), "application/json",
-                                 [answer, &body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                                     return sink.write(body.data() + offset, length);
+    [[nodiscard]] auto executor() { return m_stream.get_executor(); }
+
+private:
+    enum class Phase { Idle, Reading, Handling, Writing, Closing };
+
+    void readNext()
+    {
+        if (m_service.stopping)
+            return close();
+        m_parser.emplace();
+        m_parser->header_limit(HttpService::kMaxHeaderBytes);
+        m_parser->body_limit(HttpService::kMaxBodyBytes);
+        if (m_buffer.size() > 0)
+            return readHeader(); // the next request came with the previous one
+        m_phase = Phase::Idle;
+        m_stream.expires_after(HttpService::kIdleTimeout);
+        m_stream.async_read_some(m_buffer.prepare(4096),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->m_buffer.commit(n);
+                                     if (ec || self->m_phase != Phase::Idle)
+                                         return self->close();
+                                     self->readHeader();
                                  });
-    });
+    }
 
-    svr.Post("/gateway.php", [&gateway](const httplib::Request &req, httplib::Response &res) {
-        const auto *bytes = reinterpret_cast<const std::uint8_t *>(req.body.data());
-        RemotingGateway::Reply reply = gateway.handle({ bytes, req.body.size() });
-        res.status = reply.httpStatus;
-        if (!reply.body.empty()) {
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(reinterpret_cast<const char *>(reply.body.data()), reply.body.size(), "application/x-amf");
+    void readHeader()
+    {
+        m_phase = Phase::Reading;
+        m_started = Clock::now();
+        // One deadline for the headers and the body together.
+        m_stream.expires_after(HttpService::kRequestDeadline);
+        http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->refuse(ec);
+            self->onHeader();
+        });
+    }
+
+    void onHeader()
+    {
+        if (m_parser->is_done())
+            return handle();
+        const auto &message = m_parser->get();
+        if (beast::iequals(message[http::field::expect], "100-continue")) {
+            // Over-limit lengths were refused with the header, so the body is welcome.
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            return asio::async_write(m_stream, asio::buffer(kContinue),
+                                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                         if (ec)
+                                             return self->close();
+                                         self->readBody();
+                                     });
         }
+        readBody();
+    }
+
+    void readBody()
+    {
+        http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->refuse(ec);
+            self->handle();
+        });
+    }
+
+    void handle()
+    {
+        m_phase = Phase::Handling;
+        m_stream.expires_never();
+        rememberRequestLine();
+        auto &message = m_parser->get();
+        auto request = std::make_shared<HttpRequest>();
+        request->method = std::string(message.method_string());
+        request->target = std::string(message.target());
+        HttpText::splitTarget(request->target, request->path, request->query);
+        for (const auto &field : message)
+            request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request->body = std::move(message.body());
+        m_keepAlive = message.keep_alive();
+        m_version = message.version();
+        asio::post(m_service.workers, [self = shared_from_this(), request, work = asio::make_work_guard(executor())] {
+            auto response = std::make_shared<HttpResponse>(self->m_service.router.dispatch(*request));
+            asio::post(self->executor(), [self, response] { self->write(std::move(*response)); });
+        });
+    }
+
+    void write(HttpResponse response)
+    {
+        m_phase = Phase::Writing;
+        send(std::move(response), m_keepAlive && !m_service.stopping);
+    }
+
+    // A request that could not be read: answered (when there is something to say) and closed.
+    void refuse(const beast::error_code &ec)
+    {
+        rememberRequestLine();
+        if (ec == beast::error::timeout) {
+            ServerLog::line("%s %s 408 0 %.1fms (request deadline passed)", m_logMethod.c_str(), m_logTarget.c_str(),
+                            std::chrono::duration<double, std::milli>(Clock::now() - m_started).count());
+            return close();
+        }
+        const int status = refusalStatus(ec);
+        if (status == 0)
+            return close();
+        m_phase = Phase::Writing;
+        m_version = 11;
+        HttpResponse response;
+        response.status = status;
+        send(std::move(response), false);
+    }
+
+    // What the access log shows of the request, as far as it was read.
+    void rememberRequestLine()
+    {
+        const auto &message = m_parser->get();
+        m_logMethod = logMethod(view(message.method_string()));
+        m_logTarget = message.target().empty() ? std::string("-") : HttpText::redactedTarget(view(message.target()));
+    }
+
+    void send(HttpResponse response, bool keepAlive)
+    {
+        m_response = {};
+        m_response.version(m_version);
+        m_response.result(static_cast<unsigned>(response.status));
+        for (const auto &[name, value] : response.headers)
+            m_response.set(name, value);
+        if (!response.contentType.empty())
+            m_response.set(http::field::content_type, response.contentType);
+        m_body = std::move(response.body);
+        if (m_body)
+            m_response.body() = { m_body->data(), m_body->size() };
+        m_response.keep_alive(keepAlive);
+        m_response.prepare_payload();
+        // Logged before it is sent, so whoever got the answer finds its line in the log.
+        logAnswer();
+        m_stream.expires_after(HttpService::kWriteDeadline);
+        http::async_write(m_stream, m_response, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+            self->m_body.reset();
+            if (ec)
+                return self->close();
+            if (!keepAlive)
+                return self->lingerThenClose();
+            self->readNext();
+        });
+    }
+
+    void logAnswer()
+    {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
+        ServerLog::line("%s %s %u %zu %.1fms", m_logMethod.c_str(), m_logTarget.c_str(), m_response.result_int(),
+                        m_body ? m_body->size() : std::size_t(0), ms);
+    }
+
+    void lingerThenClose()
+    {
+        m_phase = Phase::Closing;
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(kDrainTime);
+        drain();
+    }
+
+    void drain()
+    {
+        m_stream.async_read_some(asio::buffer(m_drainBuffer), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->m_drained += n;
+            if (ec || self->m_drained > kMaxDrainBytes)
+                return self->close();
+            self->drain();
+        });
+    }
+
+    void close()
+    {
+        if (!m_stream.socket().is_open())
+            return;
+        m_phase = Phase::Closing;
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.close();
+    }
+
+    HttpService::Impl &m_service;
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    http::response<http::span_body<const char>> m_response;
+    std::shared_ptr<const std::string> m_body;
+    std::array<char, 16384> m_drainBuffer {};
+    std::size_t m_drained = 0;
+    Phase m_phase = Phase::Idle;
+    bool m_keepAlive = false;
+    unsigned m_version = 11;
+    Clock::time_point m_started = Clock::now();
+    std::string m_logMethod;
+    std::string m_logTarget;
+};
+
+void HttpService::Impl::accept()
+{
+    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (ec) {
+            // Out of descriptors, most likely: let the open connections finish some work.
+            acceptRetry.emplace(acceptor.get_executor(), std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](beast::error_code waitError) {
+                if (!waitError && !stopping)
+                    accept();
+            });
+            return;
+        }
+        if (stopping)
+            return;
+        socket.set_option(tcp::no_delay(true), ec);
+        auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.emplace(connection.get(), connection);
+        }
+        asio::post(connection->executor(), [connection] { connection->start(); });
+        accept();
     });
 }
 
-HttpService::~HttpService() = default;
+std::size_t HttpService::workerThreads()
+{
+    // Handlers may wait on the database (and an addition on the next tree answer), so they
+    // get more threads than there are cores.
+    return std::max<std::size_t>(8, 2 * std::size_t(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+HttpService::HttpService(const HttpRouter &router)
+    : m_impl(std::make_unique<Impl>(router))
+{
+}
+
+HttpService::~HttpService()
+{
+    m_impl->workers.join();
+}
 
 int HttpService::bind(const std::string &host, int port)
 {
-    int bound = -1;
-    if (port == 0)
-        bound = m_server->bind_to_any_port(host);
-    else if (m_server->bind_to_port(host, port))
-        bound = port;
-    if (bound > 0)
-        m_server->raiseBacklog();
-    m_port = bound;
-    return bound;
+    beast::error_code ec;
+    tcp::resolver resolver(m_impl->ioc);
+    const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || endpoints.empty())
+        return -1;
+    const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    tcp::acceptor &acceptor = m_impl->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        acceptor.close(ec);
+        return -1;
+    }
+    return acceptor.local_endpoint().port();
 }
 
 bool HttpService::run()
 {
-    return m_server->listen_after_bind();
+    if (!m_impl->acceptor.is_open())
+        return false;
+    asio::post(m_impl->acceptor.get_executor(), [this] { m_impl->accept(); });
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < m_impl->ioThreads; ++i)
+        threads.emplace_back([this] { m_impl->ioc.run(); });
+    m_impl->ioc.run();
+    for (std::thread &t : threads)
+        t.join();
+    m_impl->workers.join();
+    return true;
 }
 
 void HttpService::stop()
 {
-    m_server->stop();
-    if (m_port > 0)
-        endReadingOnClientSockets(m_port);
+    Impl &impl = *m_impl;
+    impl.stopping = true;
+    asio::post(impl.acceptor.get_executor(), [&impl] {
+        beast::error_code ignored;
+        impl.acceptor.close(ignored);
+        if (impl.acceptRetry)
+            impl.acceptRetry->cancel();
+    });
+    std::vector<std::shared_ptr<HttpConnection>> open;
+    {
+        std::lock_guard lock(impl.connectionsMutex);
+        for (auto &[key, weak] : impl.connections) {
+            if (auto connection = weak.lock())
+                open.push_back(std::move(connection));
+        }
+    }
+    for (auto &connection : open)
+        asio::post(connection->executor(), [connection] { connection->onStop(); });
 }
 
 } // namespace tarvelo::server

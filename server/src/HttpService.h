@@ -1,22 +1,35 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace tarvelo::server {
 
-class ConnectionPool;
-class CountriesCache;
-class RemotingGateway;
+class HttpRouter;
 
-// The server's HTTP face: GET /countries and POST /gateway.php on cpp-httplib, tuned for
-// many keep-alive clients, with a one-line access log per request on stderr.
+// The server's HTTP/1.1 face on Boost.Beast: event-driven, so an idle or slow connection
+// costs a socket and a buffer, never a thread. A few threads move bytes; the handlers
+// (which may wait on the database) run on a separate pool. Requests on one connection are
+// answered in the order they came, pipelined or not. One access-log line per request on
+// stderr, with session ids redacted.
 class HttpService
 {
 public:
     static constexpr std::size_t kMaxBodyBytes = 1u << 20;
+    static constexpr std::size_t kMaxHeaderBytes = 16u << 10;
+    // How long a keep-alive connection may wait for its next request.
+    static constexpr std::chrono::seconds kIdleTimeout { 5 };
+    // From a request's first byte to its last: a client that dribbles its headers or body
+    // is cut off here, however steadily it sends.
+    static constexpr std::chrono::seconds kRequestDeadline { 10 };
+    static constexpr std::chrono::seconds kWriteDeadline { 30 };
 
-    HttpService(ConnectionPool &pool, CountriesCache &countries, RemotingGateway &gateway);
+    explicit HttpService(const HttpRouter &router);
+    // Requests handled at once (the threads of the handler pool); the store's connection
+    // pool is sized to match.
+    [[nodiscard]] static std::size_t workerThreads();
     ~HttpService();
     HttpService(const HttpService &) = delete;
     HttpService &operator=(const HttpService &) = delete;
@@ -25,13 +38,14 @@ public:
     [[nodiscard]] int bind(const std::string &host, int port);
     // Serves until stop(); returns false when serving could not start.
     bool run();
-    // Safe from any thread; run() returns once running requests are done.
+    // Safe from any thread: stops accepting, lets running requests finish and closes
+    // idle connections; run() then returns.
     void stop();
 
 private:
-    class Server;
-    std::unique_ptr<Server> m_server;
-    int m_port = -1;
+    class Impl;
+    friend class HttpConnection;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace tarvelo::server

@@ -59,23 +59,26 @@ int hexValue(char c)
     return -1;
 }
 
-// Percent- and plus-decoded form of a query parameter name, so "session%49d" is caught too.
-std::string decodedName(std::string_view name)
+// True when the text, however encoded (up to three times over), spaced or cased, spells
+// "sessionid" or "accesstoken" somewhere.
+bool mentionsSessionId(std::string_view text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size()) {
-            const int hi = hexValue(name[i + 1]);
-            const int lo = hexValue(name[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
+    std::string current(text);
+    for (int round = 0; round < 4; ++round) {
+        std::string letters;
+        for (char c : current) {
+            const auto u = static_cast<unsigned char>(c);
+            if (std::isalnum(u))
+                letters.push_back(char(std::tolower(u)));
         }
-        out.push_back(name[i] == '+' ? ' ' : name[i]);
+        if (letters.find("sessionid") != std::string::npos || letters.find("accesstoken") != std::string::npos)
+            return true;
+        std::string next = HttpText::decoded(current);
+        if (next == current)
+            break;
+        current = std::move(next);
     }
-    return out;
+    return false;
 }
 
 void appendPrintable(std::string &out, std::string_view s)
@@ -109,11 +112,86 @@ bool HttpText::acceptsGzip(std::string_view acceptEncoding)
     return any && *any > 0;
 }
 
+bool HttpText::noneMatchHits(std::string_view ifNoneMatch, std::string_view entityTag)
+{
+    const auto opaque = [](std::string_view tag) {
+        tag = trim(tag);
+        if (tag.size() >= 2 && tag[0] == 'W' && tag[1] == '/')
+            tag.remove_prefix(2);
+        return tag;
+    };
+    const std::string_view wanted = opaque(entityTag);
+    if (wanted.size() < 2)
+        return false;
+    if (trim(ifNoneMatch) == "*")
+        return true;
+    // Tags are quoted strings that cannot hold a quote, so a comma outside quotes splits them.
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= ifNoneMatch.size(); ++i) {
+        if (i < ifNoneMatch.size() && ifNoneMatch[i] == '"')
+            quoted = !quoted;
+        if (i == ifNoneMatch.size() || (ifNoneMatch[i] == ',' && !quoted)) {
+            if (opaque(ifNoneMatch.substr(start, i - start)) == wanted)
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+std::string HttpText::decoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexValue(text[i + 1]);
+            const int lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i] == '+' ? ' ' : text[i]);
+    }
+    return out;
+}
+
+void HttpText::splitTarget(std::string_view target, std::string &path,
+                           std::vector<std::pair<std::string, std::string>> &query)
+{
+    const auto question = target.find('?');
+    path = std::string(target.substr(0, question));
+    query.clear();
+    if (question == std::string_view::npos)
+        return;
+    std::string_view rest = target.substr(question + 1);
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        const std::string_view param = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (param.empty())
+            continue;
+        const auto eq = param.find('=');
+        query.emplace_back(decoded(param.substr(0, eq)),
+                           eq == std::string_view::npos ? std::string() : decoded(param.substr(eq + 1)));
+    }
+}
+
 std::string HttpText::redactedTarget(std::string_view target)
 {
     std::string out;
     const auto question = target.find('?');
-    appendPrintable(out, target.substr(0, question));
+    const std::string_view path = target.substr(0, question);
+    const auto semicolon = path.find(';');
+    if (semicolon != std::string_view::npos && mentionsSessionId(path.substr(semicolon))) {
+        appendPrintable(out, path.substr(0, semicolon));
+        out.append(";REDACTED");
+    } else {
+        appendPrintable(out, path);
+    }
     if (question == std::string_view::npos)
         return out;
     out.push_back('?');
@@ -127,13 +205,13 @@ std::string HttpText::redactedTarget(std::string_view target)
         first = false;
         const auto eq = param.find('=');
         const std::string_view name = param.substr(0, eq);
-        appendPrintable(out, name);
-        if (eq != std::string_view::npos) {
-            out.push_back('=');
-            if (equalsIgnoringCase(decodedName(name), "sessionId"))
-                out.append("REDACTED");
-            else
-                appendPrintable(out, param.substr(eq + 1));
+        if (!mentionsSessionId(param)) {
+            appendPrintable(out, param);
+        } else if (eq != std::string_view::npos && mentionsSessionId(name)) {
+            appendPrintable(out, name);
+            out.append("=REDACTED");
+        } else {
+            out.append("REDACTED");
         }
         if (amp == std::string_view::npos)
             break;

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvelo::server {
 
@@ -12,9 +14,23 @@ public:
     // True when an Accept-Encoding value admits gzip (explicitly, as x-gzip, or through
     // "*"), honouring q=0 as a refusal.
     [[nodiscard]] static bool acceptsGzip(std::string_view acceptEncoding);
-    // The request target as the access log shows it: the value of every `sessionId`
-    // query parameter replaced by REDACTED, control and non-ASCII bytes shown as '?'.
+    // True when an If-None-Match value names the entity tag (weak comparison, so a W/
+    // prefix on either side does not matter) or is "*".
+    [[nodiscard]] static bool noneMatchHits(std::string_view ifNoneMatch, std::string_view entityTag);
+    // The request target as the access log shows it, control and non-ASCII bytes shown as
+    // '?'. Whatever could carry a session id or an access token is replaced by REDACTED: the
+    // value of a query parameter whose name, decoded and stripped of punctuation and case,
+    // contains "sessionid" or "accesstoken" ("sessionId[]", "%20session_id", "access_token"),
+    // and the whole parameter
+    // when its name does not say so but its decoded text does ("sessionId%3D...",
+    // "%26sessionId%3D..."); likewise the part of the path after a ';'.
     [[nodiscard]] static std::string redactedTarget(std::string_view target);
+    // Percent- and plus-decoded text, as forms and query strings encode it.
+    [[nodiscard]] static std::string decoded(std::string_view text);
+    // The target's path (before '?') and its query parameters, decoded, in order; a
+    // parameter without '=' has an empty value.
+    static void splitTarget(std::string_view target, std::string &path,
+                            std::vector<std::pair<std::string, std::string>> &query);
 };
 
 } // namespace tarvelo::server

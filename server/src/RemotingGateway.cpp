@@ -1,13 +1,14 @@
 #include "RemotingGateway.h"
 
 #include "BirdingStore.h"
-#include "ConnectionPool.h"
 #include "CountriesCache.h"
+#include "ServerLog.h"
+#include "StoreUnavailable.h"
 
 #include <amf/Amf.h>
 
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <variant>
@@ -23,6 +24,9 @@ constexpr const char *kUnknownCountry = "UNKNOWN_COUNTRY";
 constexpr const char *kUnknownSite = "UNKNOWN_SITE";
 constexpr const char *kFieldTooLong = "FIELD_TOO_LONG";
 constexpr const char *kInvalidField = "INVALID_FIELD";
+
+// How long an accepted addition waits for the tree answer that holds it.
+constexpr std::chrono::milliseconds kAwaitTreeLimit { 5000 };
 
 // Characters (code points) of a UTF-8 text; the decoder has already checked the encoding.
 std::size_t characterCount(const std::string &text)
@@ -111,8 +115,8 @@ const char *firstRefusal(const Fields &...fields)
 
 } // namespace
 
-RemotingGateway::RemotingGateway(ConnectionPool &pool, CountriesCache &countries)
-    : m_pool(pool)
+RemotingGateway::RemotingGateway(BirdingStore &store, CountriesCache &countries)
+    : m_store(store)
     , m_countries(countries)
 {
 }
@@ -131,6 +135,7 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
             headerNotUnderstood = true;
     }
 
+    const std::uint64_t generationBefore = m_countries.generation();
     amf::Packet answer;
     answer.version = request.version;
     for (const amf::Message &call : request.messages) {
@@ -164,12 +169,20 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
             amf::Value result = (this->*handler)(arguments.front());
             answer.messages.push_back(amf::makeResult(call.responseUri, std::move(result), request.version)
                                           .messages.front());
+        } catch (const StoreUnavailable &e) {
+            // Not accepted, nothing half-written; the client may send it again later.
+            ServerLog::line("gateway: %s failed: %s", call.targetUri.c_str(), e.what());
+            answer.messages.push_back(fault("SERVICE_UNAVAILABLE", "the database cannot be reached; try again later"));
         } catch (const std::exception &e) {
-            // The message comes from SQLite or the allocator and holds no request data.
-            std::fprintf(stderr, "gateway: %s failed: %s\n", call.targetUri.c_str(), e.what());
+            // The message comes from the database or the allocator and holds no request data.
+            ServerLog::line("gateway: %s failed: %s", call.targetUri.c_str(), e.what());
             answer.messages.push_back(fault("SERVER_ERROR", "the server could not complete the call"));
         }
     }
+    // The app fetches the whole tree right after an accepted addition, so the answer goes
+    // out once /countries serves a tree that holds the change (or after a while anyway).
+    if (const std::uint64_t generation = m_countries.generation(); generation != generationBefore)
+        m_countries.awaitBuilt(generation, kAwaitTreeLimit);
     return { 200, amf::encodePacket(answer) };
 }
 
@@ -181,19 +194,14 @@ bool RemotingGateway::sessionIsValid(const amf::Value &argument)
         return false;
     if (userId->asString().size() > FieldLimits::kIdentifier || sessionId->asString().size() > FieldLimits::kIdentifier)
         return false;
-    auto db = m_pool.lease();
-    return BirdingStore(*db).sessionIsValid(userId->asString(), sessionId->asString());
+    return m_store.sessionIsValid(userId->asString(), sessionId->asString());
 }
 
 amf::Value RemotingGateway::storeItems(const amf::Value &argument)
 {
     if (!sessionIsValid(argument))
         return statusAnswer(kInvalidSession);
-    std::vector<StoreItem> items;
-    {
-        auto db = m_pool.lease();
-        items = BirdingStore(*db).storeItems();
-    }
+    std::vector<StoreItem> items = m_store.storeItems();
     amf::Value answer = amf::Value::array();
     for (StoreItem &item : items) {
         amf::Value v = amf::Value::object();
@@ -238,14 +246,11 @@ amf::Value RemotingGateway::createSite(const amf::Value &argument)
     record.description = std::move(description.value);
     record.location = std::move(location.value);
     record.author = std::move(author.value);
-    CreateResult result;
-    {
-        auto db = m_pool.lease();
-        result = BirdingStore(*db).createSite(record);
-    }
+    CountriesCache::LocalChange change(m_countries);
+    const CreateResult result = m_store.createSite(record);
     if (result.outcome == CreateOutcome::UnknownCountry)
         return statusAnswer(kUnknownCountry);
-    m_countries.invalidate();
+    change.committed();
     return createdAnswer(result.index);
 }
 
@@ -273,14 +278,11 @@ amf::Value RemotingGateway::createComment(const amf::Value &argument)
     record.date = std::move(date.value);
     record.comment = std::move(comment.value);
     record.author = std::move(author.value);
-    CreateResult result;
-    {
-        auto db = m_pool.lease();
-        result = BirdingStore(*db).createComment(record);
-    }
+    CountriesCache::LocalChange change(m_countries);
+    const CreateResult result = m_store.createComment(record);
     if (result.outcome == CreateOutcome::UnknownSite)
         return statusAnswer(kUnknownSite);
-    m_countries.invalidate();
+    change.committed();
     return createdAnswer(result.index);
 }
 

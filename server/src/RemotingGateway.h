@@ -12,7 +12,7 @@ struct Message;
 
 namespace tarvelo::server {
 
-class ConnectionPool;
+class BirdingStore;
 class CountriesCache;
 
 // Longest accepted texts, in characters, of the fields the gateway stores.
@@ -46,7 +46,7 @@ public:
         std::vector<std::uint8_t> body; // empty for 400
     };
 
-    RemotingGateway(ConnectionPool &pool, CountriesCache &countries);
+    RemotingGateway(BirdingStore &store, CountriesCache &countries);
 
     [[nodiscard]] Reply handle(std::span<const std::uint8_t> requestBody);
 
@@ -56,7 +56,7 @@ private:
     [[nodiscard]] amf::Value createComment(const amf::Value &argument);
     [[nodiscard]] bool sessionIsValid(const amf::Value &argument);
 
-    ConnectionPool &m_pool;
+    BirdingStore &m_store;
     CountriesCache &m_countries;
 };
 

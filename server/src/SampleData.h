@@ -1,20 +1,19 @@
 #pragma once
 
-namespace tarvelo::server {
+#include "BirdingStore.h"
 
-class SqliteDatabase;
+namespace tarvelo::server {
 
 // The sample birding data built into the server: seven countries with real sites,
 // sighting comments and store items.
 class SampleData
 {
 public:
-    // Fills the database when it holds no content yet (accounts do not count) and
-    // returns true; leaves a database with any content untouched and returns false.
-    // All or nothing: one transaction.
-    [[nodiscard]] static bool loadIntoEmpty(SqliteDatabase &db);
-    // Adds only the store items; used by the benchmark data generator.
-    static void loadStoreItems(SqliteDatabase &db);
+    // Fills the store when it holds no content yet (accounts do not count) and returns
+    // true; leaves a store with any content untouched and returns false.
+    [[nodiscard]] static bool loadIntoEmpty(BirdingStore &store);
+    // The whole sample, numbered 1, 2, 3, ... per table in the order written.
+    [[nodiscard]] static BirdingContent content();
 };
 
 } // namespace tarvelo::server

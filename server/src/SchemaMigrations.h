@@ -2,16 +2,19 @@
 
 namespace tarvelo::server {
 
+class PgConnection;
 class SqliteDatabase;
 
-// Brings a database file up to the schema this build expects, one version at a time.
+// Brings a database up to the schema this build expects, one version at a time. Both
+// backends share the version numbers and the tables; only the SQL dialect differs.
 class SchemaMigrations
 {
 public:
     // Applies every missing migration, each in its own transaction together with its
-    // user_version bump, so a crash leaves the file at a whole version.
-    // Throws SqliteError for a file written by a newer build.
+    // version bump, so a crash leaves the database at a whole version. Throws for a
+    // database written by a newer build.
     static void apply(SqliteDatabase &db);
+    static void apply(PgConnection &db);
     [[nodiscard]] static int latestVersion();
 };
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace tarvelo::server {
@@ -136,9 +138,29 @@ SqliteDatabase::SqliteDatabase(const std::string &path)
     sqlite3_extended_result_codes(m_db, 1);
     // Writers queue behind each other rather than failing at once.
     sqlite3_busy_timeout(m_db, 10000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    exec("PRAGMA foreign_keys=ON");
+    try {
+        switchToWal();
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        throw;
+    }
+}
+
+void SqliteDatabase::switchToWal()
+{
+    // Turning a new file to WAL needs it to itself for a moment, and SQLite answers a
+    // connection that races another one for it with "busy" at once, not after the busy
+    // timeout: servers that start together on a new file take turns here instead.
+    for (int attempt = 0;; ++attempt) {
+        const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if ((rc & 0xff) != SQLITE_BUSY || attempt == 1000)
+            fail(m_db, "PRAGMA journal_mode=WAL");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 SqliteDatabase::~SqliteDatabase()

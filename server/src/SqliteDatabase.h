@@ -76,6 +76,8 @@ public:
     [[nodiscard]] sqlite3 *handle() const { return m_db; }
 
 private:
+    void switchToWal();
+
     sqlite3 *m_db = nullptr;
 };
 

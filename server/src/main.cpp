@@ -1,22 +1,24 @@
 // tarvelo-server: the reference server of the Tarvelo birding app.
 
+#include "BirdingRoutes.h"
 #include "BirdingStore.h"
 #include "CommandLine.h"
-#include "ConnectionPool.h"
 #include "CountriesCache.h"
 #include "CountryTreeJson.h"
 #include "DataGenerator.h"
+#include "HttpRouter.h"
 #include "HttpService.h"
 #include "RemotingGateway.h"
 #include "SampleData.h"
-#include "SchemaMigrations.h"
 #include "SessionToken.h"
-#include "SqliteDatabase.h"
+#include "SocialSandbox.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -24,12 +26,17 @@ using namespace tarvelo::server;
 
 namespace {
 
+// Tools that run one command need a single connection.
+std::unique_ptr<BirdingStore> openForCommand(const std::string &database)
+{
+    return openBirdingStore(database, 1);
+}
+
 int addAccount(const CommandLine &cl)
 {
-    SqliteDatabase db(cl.database);
-    SchemaMigrations::apply(db);
+    const auto store = openForCommand(cl.database);
     const std::string sessionId = SessionToken::generate();
-    if (!BirdingStore(db).addAccount(cl.userId, SessionToken::digest(sessionId))) {
+    if (!store->addAccount(cl.userId, SessionToken::digest(sessionId))) {
         std::fprintf(stderr, "tarvelo-server: user %s already has an account\n", cl.userId.c_str());
         return 1;
     }
@@ -40,31 +47,60 @@ int addAccount(const CommandLine &cl)
 
 int generate(const CommandLine &cl)
 {
-    SqliteDatabase db(cl.database);
-    SchemaMigrations::apply(db);
-    if (!DataGenerator::generate(db, { cl.countries, cl.sitesPerCountry, cl.commentsPerSite })) {
-        std::fprintf(stderr, "tarvelo-server: %s already holds data; generate needs an empty database\n",
-                     cl.database.c_str());
+    const auto store = openForCommand(cl.database);
+    const BirdingContent content = DataGenerator::generate({ cl.countries, cl.sitesPerCountry, cl.commentsPerSite });
+    if (!store->fillIfEmpty(content, BirdingStore::EmptyRule::NoContent)) {
+        std::fputs("tarvelo-server: the database already holds data; generate needs an empty database\n", stderr);
         return 1;
     }
     return 0;
 }
 
+int copyData(const CommandLine &cl)
+{
+    // A mistyped file name must not become a new, empty source.
+    if (!namesPostgresDatabase(cl.copyFrom) && !std::filesystem::exists(cl.copyFrom)) {
+        std::fprintf(stderr, "tarvelo-server: no database file %s\n", cl.copyFrom.c_str());
+        return 1;
+    }
+    if (cl.copyFrom == cl.copyTo) {
+        std::fputs("tarvelo-server: --from and --to name the same database\n", stderr);
+        return 1;
+    }
+    const auto source = openForCommand(cl.copyFrom);
+    const auto target = openForCommand(cl.copyTo);
+    const BirdingContent content = source->content(BirdingStore::Parts::Everything);
+    if (!target->fillIfEmpty(content, BirdingStore::EmptyRule::NothingAtAll)) {
+        std::fputs("tarvelo-server: the target database already holds data; copy-data only fills an empty one\n",
+                   stderr);
+        return 1;
+    }
+    std::fprintf(stderr, "tarvelo-server: copied %zu accounts, %zu countries, %zu sites, %zu comments, %zu store items\n",
+                 content.accounts.size(), content.countries.size(), content.sites.size(), content.comments.size(),
+                 content.storeItems.size());
+    return 0;
+}
+
 int serve(const CommandLine &cl)
 {
-    {
-        SqliteDatabase db(cl.database);
-        SchemaMigrations::apply(db);
-        if (cl.sampleData) {
-            if (SampleData::loadIntoEmpty(db))
-                std::fprintf(stderr, "tarvelo-server: filled the empty database with the sample data\n");
-            else
-                std::fprintf(stderr, "tarvelo-server: the database already holds data; sample data not loaded\n");
-        }
-        if (BirdingStore(db).accountCount() == 0)
-            std::fprintf(stderr, "tarvelo-server: no accounts yet; create one with "
-                                 "\"tarvelo-server add-account --db FILE --user ID\"\n");
+    // The tree's answers are tens of megabytes, built again after every change. Kept in
+    // mmap'd blocks they go back to the system when freed; left to glibc's defaults, the
+    // first such free raises its mmap threshold and later answers land in per-thread
+    // arenas, which then hold on to freed memory and grow load after load.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_ARENA_MAX, 4);
+
+    // One connection per handler thread and one for the tree's rebuild.
+    const auto store = openBirdingStore(cl.database, HttpService::workerThreads() + 1);
+    if (cl.sampleData) {
+        if (SampleData::loadIntoEmpty(*store))
+            std::fprintf(stderr, "tarvelo-server: filled the empty database with the sample data\n");
+        else
+            std::fprintf(stderr, "tarvelo-server: the database already holds data; sample data not loaded\n");
     }
+    if (store->accountCount() == 0)
+        std::fprintf(stderr, "tarvelo-server: no accounts yet; create one with "
+                             "\"tarvelo-server add-account --db DATABASE --user ID\"\n");
 
     // SIGINT and SIGTERM are taken by one thread with sigwait, so stopping the server runs
     // as ordinary code rather than inside a signal handler. The mask is set before any
@@ -77,13 +113,19 @@ int serve(const CommandLine &cl)
     // A client that closes its socket mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    ConnectionPool pool(cl.database);
-    CountriesCache countries([&pool] {
-        auto db = pool.lease();
-        return CountryTreeJson::build(*db);
-    });
-    RemotingGateway gateway(pool, countries);
-    HttpService http(pool, countries, gateway);
+    // The change stamp lets each process's cached answer learn of sites and comments
+    // that other processes on the same database added.
+    CountriesCache countries([&store] { return CountryTreeJson::build(store->content(BirdingStore::Parts::Tree)); },
+                             [&store] { return store->changeStamp(); });
+    RemotingGateway gateway(*store, countries);
+    HttpRouter router;
+    BirdingRoutes::add(router, *store, countries, gateway);
+    SocialSandbox socialSandbox;
+    if (cl.socialSandbox) {
+        socialSandbox.serveOn(router);
+        std::fprintf(stderr, "tarvelo-server: social network sandbox under /social/\n");
+    }
+    HttpService http(router);
 
     const int port = http.bind(cl.host, cl.port);
     if (port <= 0) {
@@ -128,6 +170,8 @@ int main(int argc, char **argv)
             return serve(*cl);
         case CommandLine::Command::Generate:
             return generate(*cl);
+        case CommandLine::Command::CopyData:
+            return copyData(*cl);
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tarvelo-server: %s\n", e.what());

@@ -18,9 +18,10 @@
 class HttpFixture
 {
 public:
-    // How an answer goes out: whole, broken off before the end its head announced, or not at
-    // all (the connection closes once the request is in).
-    enum class Ending { Whole, CloseMidAnswer, CloseBeforeAnswer };
+    // How an answer goes out: whole, broken off before the end its head announced, not at all
+    // (the connection closes once the request is in), or never (the connection stays open and
+    // silent, as with a server that hangs).
+    enum class Ending { Whole, CloseMidAnswer, CloseBeforeAnswer, Never };
 
     struct Request {
         QByteArray method;
@@ -28,7 +29,7 @@ public:
         QByteArray path;
         QByteArray query;
         QMap<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
+        QByteArray body{};
 
         // Form parameters of the query (GET) or body (POST), decoded.
         [[nodiscard]] QList<std::pair<QString, QString>> form() const
@@ -49,10 +50,11 @@ public:
 
     struct Response {
         int status = 200;
-        QByteArray body;
+        QByteArray body{};
         QByteArray contentType = "application/json";
         bool announceLength = true; // without it the body ends when the connection closes
         Ending ending = Ending::Whole;
+        QList<std::pair<QByteArray, QByteArray>> headers{}; // further header lines
     };
 
     HttpFixture()
@@ -117,6 +119,8 @@ private:
                 socket->disconnectFromHost();
                 return;
             }
+            if (response.ending == Ending::Never)
+                return;
 
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
@@ -124,6 +128,8 @@ private:
             const qsizetype announced = response.body.size() + (response.ending == Ending::CloseMidAnswer ? 100 : 0);
             if (response.announceLength)
                 out += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+            for (const auto &[name, value] : response.headers)
+                out += name + ": " + value + "\r\n";
             out += "Connection: close\r\n\r\n";
             out += response.body;
             socket->write(out);

@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QStringList>
+
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 // Points HOME (and with it the documents directory and the diagnostic log) and the offline
 // store's folder at a temporary directory, for the life of a test process. Made in main()
@@ -83,6 +88,18 @@ public:
             return child(QString::fromLocal8Bit(argv[2]));
         Test test(*home);
         return QTest::qExec(&test, argc, argv);
+    }
+
+    // The program and arguments that run `program` as a user that read-only folders hold
+    // back: the test's own user, or the unprivileged "nobody" when tests run as root (root
+    // writes wherever it likes). Folders that user must reach need to be open to all.
+    [[nodiscard]] static std::pair<QString, QStringList> unprivileged(const QString &program, const QStringList &args)
+    {
+        if (::geteuid() != 0)
+            return {program, args};
+        return {QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                            program} + args};
     }
 
 private:

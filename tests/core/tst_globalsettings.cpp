@@ -32,6 +32,9 @@ private slots:
         QCOMPARE(GlobalSettings::UserFBMessage(), QStringLiteral("I've just added some more information! "));
         QCOMPARE(GlobalSettings::GroupFBMessage(), QStringLiteral("I've just added some more information! "));
         QCOMPARE(GlobalSettings::FBSiteMessage(), QStringLiteral("I've just added a site! "));
+        QCOMPARE(GlobalSettings::GraphApiBaseUrl(), QStringLiteral("https://graph.facebook.com/v23.0/"));
+        QCOMPARE(GlobalSettings::OAuthDialogUrl(), QStringLiteral("https://www.facebook.com/v23.0/dialog/oauth"));
+        QCOMPARE(GlobalSettings::OAuthRedirectUrl(), QStringLiteral("https://www.facebook.com/connect/login_success.html"));
         QCOMPARE(GlobalSettings::loggerDirectory, QStringLiteral("Tarvelo"));
         QCOMPARE(GlobalSettings::loggerFileName, QStringLiteral("TarveloLog.txt"));
         QVERIFY(GlobalSettings::SessionID().isEmpty());

@@ -73,6 +73,29 @@ private slots:
         QVERIFY(!portugal.comments());
     }
 
+    // Equal short texts of one field share one copy; each record still reads its own value,
+    // whatever came between them, and a string with room behind it is read in place.
+    void repeatedTextsKeepTheirValues()
+    {
+        const std::string json = R"([{"site":"A","index":"1","country":"Kenya"},{"site":"A","index":"2"},)"
+                                 R"({"site":"B\u0041","index":"1"},{"site":"A","index":"1","country":"Kenya"},{"site":""}])";
+        std::string padded = json;
+        padded.reserve(json.size() + PaddedBytes::Padding);
+        for (const auto &decoded : {JsonFilter::decodeCountries(json), JsonFilter::decodeList<valueObjects::Countries>(padded)}) {
+            QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+            const auto &tree = *decoded.value;
+            QCOMPARE(tree.size(), 5u);
+            const QStringList sites{"A", "A", "BA", "A", ""};
+            const QStringList indexes{"1", "2", "1", "1", QString()};
+            for (std::size_t i = 0; i < tree.size(); ++i) {
+                QCOMPARE(tree.at(i)->site().toString(), sites[qsizetype(i)]);
+                QCOMPARE(tree.at(i)->index().toString(), indexes[qsizetype(i)]);
+            }
+            QCOMPARE(tree.at(3)->country().toString(), QStringLiteral("Kenya"));
+            QVERIFY(tree.at(1)->country().isAbsent());
+        }
+    }
+
     void textFieldValues_data()
     {
         QTest::addColumn<QByteArray>("value"); // JSON text placed as the country's name; empty: key left out

@@ -1,4 +1,5 @@
 #include "localstore/LocalSharedStore.h"
+#include "localstore/StoreFile.h"
 #include "localstore/StoreLocation.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using platform::LocalSharedStore;
+using platform::StoreFile;
 using platform::StoreLocation;
 
 // The platform store on its own: where its files go and how entries come back.
@@ -67,6 +69,43 @@ private slots:
         again.adopt(QStringLiteral("A"), value);
         QVERIFY(!again.storedBytes(QStringLiteral("A")));
         QVERIFY(again.value(QStringLiteral("A")).has_value());
+    }
+
+    // Entries large enough to be written in pieces come back byte for byte, also when they
+    // replace a large entry and sit beside small ones.
+    void largeEntriesComeBackWhole()
+    {
+        std::string large(3 * StoreFile::IncrementalWriteBytes + 12345, '\0');
+        for (std::size_t i = 0; i < large.size(); ++i)
+            large[i] = static_cast<char>('a' + (i * 7919) % 26);
+        std::string larger = large + large;
+        LocalSharedStore &store = LocalSharedStore::open(QStringLiteral("large"));
+        store.set(QStringLiteral("L"), std::make_shared<int>(1), large);
+        store.set(QStringLiteral("S"), std::make_shared<int>(2), std::string("small"));
+        QVERIFY(store.flush());
+        store.set(QStringLiteral("L"), std::make_shared<int>(3), larger);
+        QVERIFY(store.flush());
+        LocalSharedStore::closeAll();
+        LocalSharedStore &again = LocalSharedStore::open(QStringLiteral("large"));
+        // The large one is named at opening and read at its first use only.
+        QVERIFY(again.storedBytesDeferred(QStringLiteral("L")));
+        QVERIFY(again.hasStoredBytes(QStringLiteral("L")));
+        QVERIFY(!again.storedBytesDeferred(QStringLiteral("S")));
+        QVERIFY(again.storedBytes(QStringLiteral("L")));
+        QVERIFY(!again.storedBytesDeferred(QStringLiteral("L")));
+        QVERIFY(*again.storedBytes(QStringLiteral("L")) == larger);
+        QCOMPARE(*again.storedBytes(QStringLiteral("S")), std::string("small"));
+
+        // Replaced without being read: the new value goes out, the old bytes never came in.
+        LocalSharedStore::closeAll();
+        LocalSharedStore &third = LocalSharedStore::open(QStringLiteral("large"));
+        QVERIFY(third.storedBytesDeferred(QStringLiteral("L")));
+        third.set(QStringLiteral("L"), std::make_shared<int>(4), large);
+        QVERIFY(!third.hasStoredBytes(QStringLiteral("L")));
+        QVERIFY(third.flush());
+        LocalSharedStore::closeAll();
+        QVERIFY(*LocalSharedStore::open(QStringLiteral("large")).storedBytes(QStringLiteral("L")) == large);
+        LocalSharedStore::closeAll();
     }
 };
 

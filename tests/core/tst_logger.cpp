@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -31,10 +33,16 @@ QDateTime fixedDate() { return QDateTime(QDate(2026, 12, 22), QTime(20, 7, 23), 
 
 const QByteArray fixedEntryHead = "\nDate stamp: Tue Dec 22 20:07:23 GMT+0000 2026   Message: ";
 
-// A second run of the app for the two-runs test: sets the log up once with its message.
+// A further run of the app. "unwritable DIR": a run whose log lies in DIR, which cannot be
+// written; otherwise (the two-runs test) it sets the log up once with the argument as its message.
 int runChild(const QString &message)
 {
     Logger logger;
+    if (message.startsWith(QLatin1String("unwritable "))) {
+        logger.SetupLogger(message.mid(11), QStringLiteral("log.txt"), QStringLiteral("first private entry"));
+        logger.SaveData(QStringLiteral("second private entry"));
+        return Logger::waitForWrites() ? 0 : 1;
+    }
     logger.SetupLogger(QStringLiteral("runs"), QStringLiteral("log.txt"), message);
     return Logger::waitForWrites() ? 0 : 1;
 }
@@ -211,6 +219,58 @@ private slots:
         logger.SaveData(QStringLiteral("unheard"));
         QVERIFY(Logger::waitForWrites());
         QCOMPARE(notices, 2);
+    }
+
+    void unwritableLogIsNamedOnceOnStandardError_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("readOnlyDocuments");
+        QTest::newRow("its folder is a file") << QStringLiteral("folder-is-a-file") << false;
+        QTest::newRow("the file is a folder") << QStringLiteral("file-is-a-folder") << false;
+        QTest::newRow("the documents folder is read-only") << QStringLiteral("read-only") << true;
+    }
+
+    void unwritableLogIsNamedOnceOnStandardError()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, readOnlyDocuments);
+        // A home of its own, open to the unprivileged user of the read-only case.
+        QTemporaryDir home;
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                          | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(home.path(), open);
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir().mkpath(documents));
+        const QString folder = documents + QLatin1Char('/') + obstacle;
+        if (obstacle == QLatin1String("folder-is-a-file"))
+            QVERIFY(TestHome::write(folder, "not a folder"));
+        else if (obstacle == QLatin1String("file-is-a-folder"))
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/log.txt")));
+        if (readOnlyDocuments)
+            QFile::setPermissions(documents, open & ~QFile::WriteOwner);
+
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        run.setProcessEnvironment(env);
+        const QStringList args{QStringLiteral("--child"), QStringLiteral("unwritable ") + obstacle};
+        const auto [program, arguments] = readOnlyDocuments
+            ? TestHome::unprivileged(QCoreApplication::applicationFilePath(), args)
+            : std::pair{QCoreApplication::applicationFilePath(), args};
+        run.start(program, arguments);
+        QVERIFY(run.waitForFinished(30000));
+        QFile::setPermissions(documents, open);
+        QCOMPARE(run.exitCode(), 0);
+
+        const QByteArray err = run.readAllStandardError();
+        QByteArrayList lines;
+        for (const QByteArray &line : err.split('\n')) {
+            if (line.contains("diagnostic log"))
+                lines << line;
+        }
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().contains((folder + QStringLiteral("/log.txt")).toUtf8()), lines.front().constData());
+        QVERIFY2(!err.contains("private entry"), err.constData());
     }
 
     void debugLinesGoToTheLoggerCategory()

@@ -1,3 +1,4 @@
+#include "StoreProxyTestAccess.h"
 #include "TestHome.h"
 
 #include "AirLogger/Logger.h"
@@ -12,6 +13,7 @@
 #include "valueObjects/RecordJson.h"
 
 #include <QDirIterator>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -28,13 +30,6 @@ using model::proxy::StoreProxy;
 using valueObjects::CountryTree;
 using valueObjects::StoreItem;
 using valueObjects::StoreItemList;
-
-namespace model::proxy {
-// Stands in for the store-items call, the only writer of StoreData.
-struct StoreProxyTestAccess {
-    static void receive(StoreItemList items) { StoreProxy::ReceiveStoreItems(std::move(items)); }
-};
-} // namespace model::proxy
 
 namespace {
 
@@ -81,6 +76,11 @@ int runChild(const QString &mode)
         model::proxy::StoreProxyTestAccess::receive(sampleItems());
         AirLogger::Logger::waitForWrites();
         return 0;
+    }
+    if (mode == QLatin1String("write-and-vanish")) {
+        // Ends as a killed run would, right after the commit: no checkpoint, no close.
+        CountriesProxy::setCountries(fixtureTree());
+        std::_Exit(0);
     }
     if (mode == QLatin1String("read")) {
         const QByteArray out = treeJson(CountriesProxy::Countries()) + '\n' + itemsJson(*StoreProxy::StoreItems()) + '\n';
@@ -225,6 +225,66 @@ private slots:
         QCOMPARE(*StoreProxy::StoreItems(), sampleItems());
     }
 
+    // The background assignment holds the tree at once, then writes the answer's own bytes and
+    // the tag in one go and audits, and only then reports back.
+    void backgroundAssignmentWritesBehind()
+    {
+        const QByteArray json = TestHome::read(fixturePath);
+        const CountryTree tree = fixtureTree();
+        QObject receiver;
+        std::optional<bool> written;
+        const QByteArray logged = logDuring([&] {
+            CountriesProxy::setCountriesInBackground(tree, "\"t1\"", std::make_shared<const std::string>(json.toStdString()),
+                                                     &receiver, [&](bool ok) { written = ok; });
+            QCOMPARE(CountriesProxy::Countries().get(), tree.get());
+            QVERIFY(QTest::qWaitFor([&] { return written.has_value(); }, 10000));
+        });
+        QVERIFY(*written);
+        QVERIFY(logged.contains("Message: INIT APP\n"));
+        QVERIFY(logged.contains("SITE::"));
+        QCOMPARE(TestHome::storedEntry(storeFile(), QStringLiteral("BirdData")), std::optional<QByteArray>(json));
+        QCOMPARE(TestHome::storedEntry(storeFile(), QStringLiteral("BirdDataTag")), std::optional<QByteArray>("\"t1\""));
+        restart();
+        QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(tree));
+        QCOMPARE(CountriesProxy::EntityTag(), QByteArray("\"t1\""));
+    }
+
+    // Whichever write reaches the device first, the tree assigned last is the one kept there.
+    void laterAssignmentWinsOverABackgroundWrite()
+    {
+        QObject receiver;
+        int done = 0;
+        CountriesProxy::setCountriesInBackground(fixtureTree(), "\"a\"", nullptr, &receiver, [&](bool) { ++done; });
+        CountriesProxy::setCountries(valueObjects::CountriesList::create(), "\"b\"");
+        QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 10000));
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        restart();
+        QVERIFY(CountriesProxy::Countries()->isEmpty());
+        QCOMPARE(CountriesProxy::EntityTag(), QByteArray("\"b\""));
+    }
+
+    void storedTreeDecodedInTheBackground()
+    {
+        const CountryTree tree = fixtureTree();
+        CountriesProxy::setCountries(tree, "\"t\"");
+        restart();
+        QObject receiver;
+        CountryTree read;
+        bool done = false;
+        CountriesProxy::readStoredInBackground(&receiver, [&](CountryTree t) { read = t; done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(read);
+        QCOMPARE(treeJson(read), treeJson(tree));
+        QCOMPARE(CountriesProxy::Countries().get(), read.get()); // held from now on
+
+        // Nothing stored: no tree, and no empty list standing in for one.
+        CountriesProxy::setCountries(nullptr);
+        done = false;
+        CountriesProxy::readStoredInBackground(&receiver, [&](CountryTree t) { read = t; done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(!read);
+    }
+
     void storeItemsReceiptIsReadBack()
     {
         model::proxy::StoreProxyTestAccess::receive(sampleItems());
@@ -332,6 +392,55 @@ private slots:
         QVERIFY(execSql(storeFile(), {QStringLiteral("UPDATE entries SET bytes = '[{\"title\": 5}]' WHERE name = 'StoreData'")}));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stored store items .* cannot be read")));
         QVERIFY(StoreProxy::StoreItems()->empty());
+    }
+
+    void interruptedRunsDoNotGrowTheLog()
+    {
+        // Each run that ends between its commit and the checkpoint leaves its tree in the
+        // write-ahead log; the next opening folds it into the file.
+        const QString wal = storeFile() + QStringLiteral("-wal");
+        for (int run = 0; run < 3; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("write-and-vanish")});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            QVERIFY(QFileInfo(wal).size() > 0);
+            restart();
+            QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(fixtureTree()));
+            QCOMPARE(QFileInfo(wal).size(), 0);
+        }
+    }
+
+    void readOnlyFolderShowsTheStoredTree()
+    {
+        CountriesProxy::setCountries(fixtureTree());
+        model::proxy::StoreProxyTestAccess::receive(sampleItems());
+        restart();
+        // The same file in a folder the next run may read but not write.
+        QTemporaryDir outer;
+        QFile::setPermissions(outer.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        const QString folder = outer.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(storeFile(), folder + QStringLiteral("/Tarvelo2.sqlite")));
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(folder + QStringLiteral("/Tarvelo2.sqlite"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(folder, readOnly);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVELO_DATA_DIR"), folder);
+        child.setProcessEnvironment(env);
+        const auto [program, args] = TestHome::unprivileged(QCoreApplication::applicationFilePath(),
+                                                            {QStringLiteral("--child"), QStringLiteral("read")});
+        child.start(program, args);
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray err = child.readAllStandardError();
+        QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), treeJson(fixtureTree()) + '\n' + itemsJson(sampleItems()) + '\n');
+        QVERIFY2(err.contains("cannot be written"), err.constData());
+        QVERIFY2(!err.contains("readonly database") || err.contains("showing what it holds"), err.constData());
     }
 
     void failedWriteKeepsThePreviousCopy()

@@ -1,19 +1,27 @@
 #include "services/tarvelo/CallResponder.h"
+#include "services/tarvelo/JsonFilter.h"
 #include "services/tarvelo/Tarvelo.h"
 
 #include "HttpFixture.h"
+#include "TestHome.h"
+#include "SettledThreads.h"
+#include "UntrustedTlsServer.h"
+#include "localstore/LocalSharedStore.h"
 #include "model/ConfigurationFile.h"
+#include "model/proxy/CountriesProxy.h"
+#include "remoting/RequestTimeouts.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QSslKey>
-#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zlib.h>
 
 using namespace services::tarvelo;
 using namespace valueObjects;
@@ -25,6 +33,21 @@ Q_DECLARE_METATYPE(Fault::Kind)
 
 namespace {
 constexpr auto Base = "http://data.example";
+
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
 
 QByteArray readData(const char *name)
 {
@@ -220,6 +243,124 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
+    void conditionalFetch_data()
+    {
+        QTest::addColumn<QByteArray>("storedTag"); // stored with a tree; empty: nothing stored
+        QTest::addColumn<bool>("spoilStoredTree"); // the stored tree's bytes cannot be decoded
+        QTest::addColumn<QByteArray>("notModifiedTag"); // the ETag of the fixture's 304
+        QTest::addColumn<QByteArray>("tagMeanwhile"); // stored while the request is out; empty: none
+        QTest::addColumn<bool>("heldTreeIsTheAnswer");
+
+        QTest::newRow("unchanged tree") << QByteArray("\"v1\"") << false << QByteArray("\"v1\"") << QByteArray() << true;
+        QTest::newRow("unchanged tree, tag weakened on the way") << QByteArray("\"v1\"") << false << QByteArray("W/\"v1\"")
+                                                                 << QByteArray() << true;
+        QTest::newRow("304 naming another tag") << QByteArray("\"v1\"") << false << QByteArray("\"v2\"") << QByteArray() << false;
+        QTest::newRow("304 without a tag") << QByteArray("\"v1\"") << false << QByteArray() << QByteArray() << false;
+        QTest::newRow("stored tree unreadable") << QByteArray("\"v1\"") << true << QByteArray("\"v1\"") << QByteArray() << false;
+        QTest::newRow("another tree stored meanwhile") << QByteArray("\"v1\"") << false << QByteArray("\"v1\"")
+                                                       << QByteArray("\"v9\"") << false;
+        QTest::newRow("nothing stored") << QByteArray() << false << QByteArray("\"v1\"") << QByteArray() << false;
+    }
+
+    // The tree is asked for on condition that it changed; "not modified" gives the stored tree,
+    // anything doubtful asks again for the whole tree.
+    void conditionalFetch()
+    {
+        QFETCH(QByteArray, storedTag);
+        QFETCH(bool, spoilStoredTree);
+        QFETCH(QByteArray, notModifiedTag);
+        QFETCH(QByteArray, tagMeanwhile);
+        QFETCH(bool, heldTreeIsTheAnswer);
+        using model::proxy::CountriesProxy;
+
+        platform::LocalSharedStore::closeAll();
+        QFile::remove(platform::LocalSharedStore::open(QStringLiteral("Tarvelo2")).filePath());
+        platform::LocalSharedStore::closeAll();
+        const QByteArray storedJson = readData("countries-small.json");
+        if (!storedTag.isEmpty()) {
+            QVERIFY(CountriesProxy::setCountries(JsonFilter::decodeCountries(std::string_view(storedJson)).value, storedTag));
+            if (spoilStoredTree) {
+                platform::LocalSharedStore::open(QStringLiteral("Tarvelo2")).set(QStringLiteral("BirdData"), {}, "[{");
+                QVERIFY(platform::LocalSharedStore::open(QStringLiteral("Tarvelo2")).flush());
+            }
+            platform::LocalSharedStore::closeAll(); // as after a restart: the tree comes off the device
+        }
+        QCOMPARE(CountriesProxy::EntityTag(), storedTag);
+
+        const QByteArray fresh = "[{\"country\":\"Fresh\"}]";
+        HttpFixture server;
+        server.respond([&](const HttpFixture::Request &request) {
+            if (!request.headers.contains("if-none-match"))
+                return HttpFixture::Response{200, fresh, "application/json", true, HttpFixture::Ending::Whole,
+                                             {{"ETag", "\"fresh\""}}};
+            if (!tagMeanwhile.isEmpty())
+                CountriesProxy::setCountries(JsonFilter::decodeCountries(std::string_view(storedJson)).value, tagMeanwhile);
+            HttpFixture::Response notModified{304, {}, "application/json", true, HttpFixture::Ending::Whole, {}};
+            if (!notModifiedTag.isEmpty())
+                notModified.headers.append({"ETag", notModifiedTag});
+            return notModified;
+        });
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        CallResponder getCountriesResult;
+        getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
+        const Outcome outcome = awaitOutcome(service);
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+
+        QVERIFY(outcome.isResult);
+        QCOMPARE(server.requests().first().headers.value("if-none-match"), storedTag);
+        const CountryTree answer = getCountriesResult.lastResult().value<CountryTree>();
+        QVERIFY(answer);
+        if (heldTreeIsTheAnswer) {
+            QCOMPARE(server.requests().size(), 1);
+            QCOMPARE(answer.get(), CountriesProxy::StoredCountries().get()); // the very tree held
+            QCOMPARE(getCountriesResult.token()->entityTag(), storedTag);
+        } else {
+            // Asked again without a condition, and the whole answer is the result.
+            QCOMPARE(server.requests().size(), storedTag.isEmpty() ? 1 : 2);
+            QVERIFY(!server.requests().last().headers.contains("if-none-match"));
+            QCOMPARE(answer->at(0)->country().toString(), QStringLiteral("Fresh"));
+            QCOMPARE(getCountriesResult.token()->entityTag(), QByteArray("\"fresh\""));
+        }
+        platform::LocalSharedStore::closeAll();
+    }
+
+    // The client asks for gzip itself and inflates the answer with the decode.
+    void gzipAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("isResult");
+        QTest::addColumn<Fault::Kind>("faultKind");
+        QTest::newRow("tree") << gzipped(readData("countries-small.json")) << true << Fault::Kind::Network;
+        QTest::newRow("damaged") << gzipped(readData("countries-small.json")).left(60) + QByteArray(40, 'x') << false
+                                 << Fault::Kind::Undecodable;
+        QTest::newRow("inflates beyond the size bound") << gzipped(QByteArray(100000, ' ') + "[]") << false << Fault::Kind::TooLarge;
+    }
+    void gzipAnswers()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, isResult);
+        QFETCH(Fault::Kind, faultKind);
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, body, "application/json", true, HttpFixture::Ending::Whole,
+                                             {{"Content-Encoding", "gzip"}}});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        service.setMaxAnswerBytes(8192);
+        service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
+        const Outcome outcome = awaitOutcome(service);
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+        QCOMPARE(server.requests().first().headers.value("accept-encoding"), QByteArray("gzip"));
+        QCOMPARE(outcome.isResult, isResult);
+        if (isResult)
+            QCOMPARE(outcome.result.value<CountryTree>()->at(0)->sites()->at(0)->comments()->at(0)->author().toString(),
+                     QStringLiteral("Ana"));
+        else
+            QCOMPARE(outcome.fault.kind, faultKind);
+    }
+
     void answerOutcomes_data()
     {
         QTest::addColumn<int>("status");
@@ -295,34 +436,58 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
+    // A server that takes the request and never answers: the call ends as a network fault
+    // once the limit of its kind has passed (the tree's for getCountries, a call's otherwise),
+    // so the callers' failure paths run.
+    void silentServerIsAFault_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("isTree");
+        QTest::newRow("country tree, tree limit") << "getCountries" << true;
+        QTest::newRow("other call, call limit") << "getSites" << false;
+    }
+    void silentServerIsAFault()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, isTree);
+        using K = RequestTimeouts::Kind;
+        // The other kind's limit stays far off: only the operation's own may end it.
+        RequestTimeouts::setLimit(isTree ? K::Tree : K::Call, std::chrono::milliseconds(300));
+        RequestTimeouts::setLimit(isTree ? K::Call : K::Tree, std::chrono::minutes(10));
+        const auto restore = qScopeGuard([] {
+            RequestTimeouts::setLimit(K::Tree, {});
+            RequestTimeouts::setLimit(K::Call, {});
+        });
+
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, {}, "application/json", true, HttpFixture::Ending::Never});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
+        const Outcome outcome = awaitOutcome(service);
+        QVERIFY(!outcome.isResult);
+        QCOMPARE(outcome.fault.kind, Fault::Kind::Network);
+        QCOMPARE(outcome.fault.operation, operation);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(outcome.fault.message, operation + QStringLiteral(": no answer in time"));
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
     void untrustedCertificateIsAFault()
     {
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
-        // A TLS server on 127.0.0.1 with a self-signed certificate nobody trusts.
-        QFile certFile(QStringLiteral(TARVELO_TEST_DATA "/tls-untrusted-cert.pem"));
-        QFile keyFile(QStringLiteral(TARVELO_TEST_DATA "/tls-untrusted-key.pem"));
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
-        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
-        QSslServer server;
-        server.setSslConfiguration(tls);
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        int requestsRead = 0;
-        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                connect(socket, &QIODevice::readyRead, this, [&] { ++requestsRead; });
-        });
-
-        _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+        UntrustedTlsServer server;
+        QVERIFY(server.isListening());
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         const Outcome outcome = awaitOutcome(service);
         QVERIFY(!outcome.isResult);
         QCOMPARE(outcome.fault.kind, Fault::Kind::Network);
-        QCOMPARE(requestsRead, 0); // the request never went out over the unverified connection
+        QCOMPARE(server.requestsRead(), 0); // the request never went out over the unverified connection
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
@@ -479,5 +644,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTarvelo)
+// The country tree's fetch reads the offline store, which must live in a temporary home.
+int main(int argc, char **argv)
+{
+    SettledThreads settled;
+    TestHome home;
+    QCoreApplication app(argc, argv);
+    TestTarvelo test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tarvelo.moc"

@@ -1,6 +1,7 @@
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
+#include "localstore/LocalSharedStore.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
@@ -65,8 +66,20 @@ class TestAppServer : public QObject
         getCountriesResult.setToken(service.getCountries(GlobalSettings::UserID(), GlobalSettings::SessionID()));
         if (!results.wait(10000))
             return {};
-        CountriesProxy::setCountries(getCountriesResult.lastResult().value<CountryTree>());
+        m_lastTag = getCountriesResult.token()->entityTag();
+        ++m_fetches;
+        CountriesProxy::setCountries(getCountriesResult.lastResult().value<CountryTree>(), m_lastTag);
         return CountriesProxy::Countries();
+    }
+
+    QByteArray m_lastTag;
+    int m_fetches = 0; // answered fetches of /countries, full or "not modified"
+
+    // How many /countries answers of the given status the server's access log shows.
+    int countriesAnswers(int status)
+    {
+        const QByteArray log = m_server.errorOutput();
+        return int(log.count("GET /countries?id=1&sessionId=REDACTED " + QByteArray::number(status) + ' '));
     }
 
     CallOutcome call(const char *method, const amf::Value &argument)
@@ -109,6 +122,35 @@ private slots:
         QVERIFY(items->front().title.isPresent());
     }
 
+    // The tree is held with its tag: an unchanged tree comes back "not modified", without a
+    // body, and the held tree is the answer; a change brings the whole new tree.
+    void unchangedTreeIsNotFetchedAgain()
+    {
+        const CountryTree first = synchronise();
+        QVERIFY(first && !first->isEmpty());
+        const QByteArray tag = m_lastTag;
+        QVERIFY(tag.startsWith('"'));
+        QCOMPARE(CountriesProxy::EntityTag(), tag);
+        // The access log line of an answer may come a moment after the answer itself.
+        QTRY_COMPARE(countriesAnswers(200) + countriesAnswers(304), m_fetches);
+        const int notModifiedBefore = countriesAnswers(304);
+        const int fullBefore = countriesAnswers(200);
+
+        const CountryTree again = synchronise();
+        QCOMPARE(again.get(), first.get());
+        QCOMPARE(m_lastTag, tag);
+        QTRY_COMPARE(countriesAnswers(304), notModifiedBefore + 1);
+        QCOMPARE(countriesAnswers(200), fullBefore);
+
+        // After a restart the tree and its tag come off the device.
+        platform::LocalSharedStore::closeAll();
+        const CountryTree afterRestart = synchronise();
+        QVERIFY(afterRestart && afterRestart.get() != first.get());
+        QCOMPARE(afterRestart->size(), first->size());
+        QTRY_COMPARE(countriesAnswers(304), notModifiedBefore + 2);
+        QCOMPARE(countriesAnswers(200), fullBefore);
+    }
+
     void newSiteArrivesUnderTheCurrentCountry()
     {
         model::proxy::CurrentProxy::setCountryIndex(2);
@@ -119,8 +161,11 @@ private slots:
         QVERIFY(outcome.answered);
         QVERIFY(model::RemotingAnswer::isAccepted(outcome.answer));
 
+        const QByteArray tagBefore = CountriesProxy::EntityTag();
         const CountryTree tree = synchronise();
         QVERIFY(tree && tree->size() > 2);
+        QVERIFY(m_lastTag != tagBefore); // the changed tree came whole, with a new tag
+        QCOMPARE(CountriesProxy::EntityTag(), m_lastTag);
         const auto &third = tree->at(2);
         bool found = false;
         for (const SitesPtr &site : *third->sites())

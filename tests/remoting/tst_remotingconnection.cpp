@@ -2,10 +2,12 @@
 #include "core/HttpFixture.h"
 
 #include "remoting/RemotingConnection.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using amf::Value;
@@ -148,6 +150,8 @@ private slots:
         QTest::newRow("closed mid-answer")
             << Target::Fixture << 200 << answerOf({{"/1/onResult", xy()}}) << B::CloseMidAnswer
             << "failed" << Value() << true;
+        QTest::newRow("silent gateway, past the call's limit")
+            << Target::Fixture << 200 << QByteArray() << B::Never << "failed" << Value() << true;
         QTest::newRow("connection refused") << Target::RefusingPort << 0 << QByteArray() << B::Whole
                                             << "failed" << Value() << true;
         QTest::newRow("not a web address") << Target::FileUrl << 0 << QByteArray() << B::Whole
@@ -163,6 +167,11 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(Value, value);
         QFETCH(bool, ioError);
+
+        // A silent gateway is met with a short limit so the row stays quick.
+        if (ending == HttpFixture::Ending::Never)
+            RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([] { RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {}); });
 
         HttpFixture gateway;
         answerWith(gateway, status, body, ending);

@@ -22,11 +22,17 @@
 class ServerProcess
 {
 public:
-    // A fresh database in a temporary folder; the folder goes away with the object.
+    // A fresh SQLite database in a temporary folder; the folder goes away with the object.
     ServerProcess() { m_dbPath = m_dir.filePath(QStringLiteral("tarvelo.db")); }
+    // The given database: a file, or a PostgreSQL URI shared with other processes.
+    explicit ServerProcess(const QString &database)
+        : m_dbPath(database)
+    {
+    }
     ~ServerProcess() { stop(); }
 
     [[nodiscard]] QString databasePath() const { return m_dbPath; }
+    [[nodiscard]] int port() const { return m_port; }
 
     // Runs one subcommand to completion: {exit code, stdout, stderr}.
     struct Run
@@ -53,13 +59,18 @@ public:
         return r.exitCode == 0 ? QString::fromLatin1(r.out).trimmed() : QString();
     }
 
-    // Starts `serve` on a free port and waits for its "listening on" line.
-    bool start(bool sampleData = true)
+    // Whether the process is still there (it exits only on a signal or a fault).
+    [[nodiscard]] bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // Starts `serve` on a free port, with any further options, and waits for its
+    // "listening on" line.
+    bool start(bool sampleData = true, const QStringList &options = {})
     {
         QStringList args { QStringLiteral("serve"), QStringLiteral("--db"), m_dbPath, QStringLiteral("--listen"),
                            QStringLiteral("127.0.0.1:0") };
         if (sampleData)
             args << QStringLiteral("--sample-data");
+        args << options;
         m_process.start(QStringLiteral(TARVELO_SERVER_BIN), args);
         if (!m_process.waitForStarted(10000))
             return false;
@@ -126,6 +137,7 @@ public:
         QByteArray body;
         QByteArray contentEncoding;
         QByteArray contentType;
+        QByteArray etag;
     };
 
     // `headers` are sent as given; with an Accept-Encoding header of its own the client
@@ -163,6 +175,7 @@ public:
         r.body = reply->readAll();
         r.contentEncoding = reply->rawHeader("Content-Encoding");
         r.contentType = reply->rawHeader("Content-Type");
+        r.etag = reply->rawHeader("ETag");
         reply->deleteLater();
         return r;
     }

@@ -214,6 +214,61 @@ private slots:
         }
     }
 
+    void countriesConditional_data()
+    {
+        QTest::addColumn<QByteArray>("acceptEncoding");
+        QTest::addColumn<QByteArray>("ifNoneMatch"); // {tag} and {gzip} stand for the answers' tags
+        QTest::addColumn<int>("status");
+        QTest::newRow("the tag held") << QByteArray("identity") << QByteArray("{tag}") << 304;
+        QTest::newRow("the tag held, weak form") << QByteArray("identity") << QByteArray("W/{tag}") << 304;
+        QTest::newRow("the tag among others") << QByteArray("identity") << QByteArray("\"x\", {tag} ,\"y,z\"") << 304;
+        QTest::newRow("any tag") << QByteArray("identity") << QByteArray("*") << 304;
+        QTest::newRow("gzip tag held, gzip asked") << QByteArray("gzip") << QByteArray("{gzip}") << 304;
+        QTest::newRow("another tag") << QByteArray("identity") << QByteArray("\"0123\"") << 200;
+        QTest::newRow("tag without quotes") << QByteArray("identity") << QByteArray("{bare}") << 200;
+        QTest::newRow("the tag inside a longer one") << QByteArray("identity") << QByteArray("\"a{bare}\"") << 200;
+        QTest::newRow("gzip tag held, identity asked") << QByteArray("identity") << QByteArray("{gzip}") << 200;
+        QTest::newRow("identity tag held, gzip asked") << QByteArray("gzip") << QByteArray("{tag}") << 200;
+        QTest::newRow("empty header") << QByteArray("identity") << QByteArray() << 200;
+    }
+
+    void countriesConditional()
+    {
+        QFETCH(QByteArray, acceptEncoding);
+        QFETCH(QByteArray, ifNoneMatch);
+        QFETCH(int, status);
+        const QUrl url = m_server.countriesUrl(QStringLiteral("1"), m_session);
+        const auto plain = m_server.get(url);
+        const auto zipped = m_server.get(url, { { "Accept-Encoding", "gzip" } });
+        QVERIFY(plain.etag.startsWith('"') && plain.etag.endsWith('"') && plain.etag.size() > 10);
+        QVERIFY(zipped.etag.startsWith('"') && zipped.etag != plain.etag);
+        QCOMPARE(m_server.get(url).etag, plain.etag); // the same tree keeps its tag
+
+        QByteArray condition = ifNoneMatch;
+        condition.replace("{tag}", plain.etag).replace("{gzip}", zipped.etag)
+            .replace("{bare}", plain.etag.mid(1, plain.etag.size() - 2));
+        QList<QPair<QByteArray, QByteArray>> headers { { "Accept-Encoding", acceptEncoding } };
+        if (!condition.isEmpty())
+            headers.append({ "If-None-Match", condition });
+        const auto reply = m_server.get(url, headers);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.etag, acceptEncoding == "gzip" ? zipped.etag : plain.etag);
+        if (status == 304)
+            QVERIFY(reply.body.isEmpty());
+        else
+            QCOMPARE(reply.body, acceptEncoding == "gzip" ? zipped.body : plain.body);
+    }
+
+    void countriesConditionalRefusedWithoutSession()
+    {
+        const QUrl url = m_server.countriesUrl(QStringLiteral("1"), m_session);
+        const QByteArray tag = m_server.get(url).etag;
+        const auto reply = m_server.get(m_server.countriesUrl(QStringLiteral("1"), QStringLiteral("0123456789abcdef0123456789abcd")),
+                                        { { "If-None-Match", tag } });
+        QCOMPARE(reply.status, 403);
+        QVERIFY(reply.etag.isEmpty());
+    }
+
     void countriesRefusals_data()
     {
         QTest::addColumn<QString>("query");
@@ -259,16 +314,24 @@ private slots:
         ServerProcess server;
         const QString session = server.addAccount(QStringLiteral("7"));
         QVERIFY(server.start());
-        const QByteArray before = server.get(server.countriesUrl(QStringLiteral("7"), session)).body;
+        const auto beforeReply = server.get(server.countriesUrl(QStringLiteral("7"), session));
+        const QByteArray before = beforeReply.body;
         amf::Value arg = amf::Value::object();
         arg.set("sessionId", amf::Value::string(session.toStdString()));
         arg.set("userId", amf::Value::string("7"));
         arg.set("site", amf::Value::string("Added before the restart"));
         arg.set("country", amf::Value::integer(2));
         QCOMPARE(server.call("sites.createSite", arg).body.at(0)->find("sessionStatus")->asString(), "VALID");
+        // A change gives the tree a new tag, so a client holding the old one gets it whole.
+        const auto changed = server.get(server.countriesUrl(QStringLiteral("7"), session),
+                                        { { "If-None-Match", beforeReply.etag } });
+        QCOMPARE(changed.status, 200);
+        QVERIFY(changed.etag != beforeReply.etag);
         QCOMPARE(server.stop(), 0);
 
         QVERIFY(server.start(/*sampleData=*/true));
+        // The tag comes from the tree itself, so a restart keeps it.
+        QCOMPARE(server.get(server.countriesUrl(QStringLiteral("7"), session), { { "If-None-Match", changed.etag } }).status, 304);
         const QByteArray after = server.get(server.countriesUrl(QStringLiteral("7"), session)).body;
         const QJsonArray countries = QJsonDocument::fromJson(after).array();
         QCOMPARE(countries.size(), 7);

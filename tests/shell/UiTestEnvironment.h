@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QtWebView/QtWebView>
 
 // The temporary home of TestHome (offline store, log, standard paths) plus what a UI test of
 // the whole app needs before the application object exists: no configuration file of the
@@ -20,11 +21,13 @@ public:
     }
 };
 
-// QTEST_MAIN with the environment prepared first.
+// QTEST_MAIN with the environment prepared first, and the web view's back-end before the
+// application object, as the app's main() does.
 #define TARVELO_UI_TEST_MAIN(TestClass)                                                         \
     int main(int argc, char **argv)                                                             \
     {                                                                                           \
         UiTestEnvironment environment;                                                          \
+        QtWebView::initialize();                                                                \
         QGuiApplication app(argc, argv);                                                        \
         TestClass test(environment);                                                            \
         return QTest::qExec(&test, argc, argv);                                                 \

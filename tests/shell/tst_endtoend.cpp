@@ -122,7 +122,8 @@ private slots:
         QVERIFY(app.waitForFinished(120000));
         const QByteArray output = app.readAll();
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, output.constData());
-        for (const char *screen : {"About", "Countries", "Sites", "LatestInfo", "ExtraInfo", "Maps"})
+        for (const char *screen : {"About", "Countries", "Sites", "LatestInfo", "AddInfo", "AddInfo-error", "ExtraInfo",
+                                   "AddSite", "AddSite-error", "Maps"})
             QVERIFY2(QFile::exists(shots + QStringLiteral("/phone-") + screen + QStringLiteral(".png")), screen);
 
         // And this process's shell once more, failing its start-up call.

@@ -43,6 +43,8 @@ private slots:
             files << it.next();
         files.sort();
         QVERIFY(files.contains(QStringLiteral(":/Tarvelo/Main.qml")));
+        // The login dialog's web view needs a display; the login screen's tests load it under Xvfb.
+        files.removeAll(QStringLiteral(":/Tarvelo/components/LoginWebView.qml"));
         for (const QString &f : files)
             QTest::newRow(qPrintable(f.mid(10))) << QStringLiteral("qrc") + f;
     }

@@ -4,16 +4,19 @@
 #include "core/HttpFixture.h"
 
 #include "AboutController.h"
+#include "AirLogger/Logger.h"
 #include "BuildInfo.h"
 #include "StartupSync.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
+#include "remoting/RequestTimeouts.h"
 #include "services/tarvelo/Tarvelo.h"
 #include "valueObjects/Countries.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,24 +88,31 @@ private slots:
     void outcome_data()
     {
         QTest::addColumn<QString>("stored");   // empty: nothing stored
-        QTest::addColumn<int>("status");       // 0: nobody listens
+        QTest::addColumn<int>("status");       // 0: nobody listens; -1: takes the request, never answers
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("storedAfter");
         QTest::addColumn<int>("storeItemsCalls");
+        QTest::addColumn<QByteArray>("tag"); // stored with the tree, and the answer's ETag
 
-        QTest::newRow("answer replaces the stored tree") << "Kenya" << 200 << OneCountry << "About" << "Spain" << 1;
-        QTest::newRow("answer with nothing stored") << "" << 200 << OneCountry << "About" << "Spain" << 1;
-        QTest::newRow("empty tree answered") << "Kenya" << 200 << QByteArray("[]") << "About" << "" << 1;
-        QTest::newRow("server error, nothing stored") << "" << 500 << QByteArray("{}") << "NoData" << "" << 0;
-        QTest::newRow("server error, tree stored") << "Kenya" << 500 << QByteArray("{}") << "About" << "Kenya" << 0;
-        QTest::newRow("refused session, tree stored") << "Kenya" << 403 << QByteArray(R"({"error":"x"})") << "About" << "Kenya" << 0;
-        QTest::newRow("no server, nothing stored") << "" << 0 << QByteArray() << "NoData" << "" << 0;
-        QTest::newRow("no server, tree stored") << "Poland" << 0 << QByteArray() << "About" << "Poland" << 0;
+        QTest::newRow("answer replaces the stored tree") << "Kenya" << 200 << OneCountry << "About" << "Spain" << 1 << QByteArray();
+        QTest::newRow("answer with nothing stored") << "" << 200 << OneCountry << "About" << "Spain" << 1 << QByteArray();
+        QTest::newRow("empty tree answered") << "Kenya" << 200 << QByteArray("[]") << "About" << "" << 1 << QByteArray();
+        QTest::newRow("server error, nothing stored") << "" << 500 << QByteArray("{}") << "NoData" << "" << 0 << QByteArray();
+        QTest::newRow("server error, tree stored") << "Kenya" << 500 << QByteArray("{}") << "About" << "Kenya" << 0 << QByteArray();
+        QTest::newRow("refused session, tree stored") << "Kenya" << 403 << QByteArray(R"({"error":"x"})") << "About" << "Kenya" << 0 << QByteArray();
+        QTest::newRow("no server, nothing stored") << "" << 0 << QByteArray() << "NoData" << "" << 0 << QByteArray();
+        QTest::newRow("no server, tree stored") << "Poland" << 0 << QByteArray() << "About" << "Poland" << 0 << QByteArray();
+        // A silent server ends as a failure once the tree's time limit has passed.
+        QTest::newRow("silent server, nothing stored") << "" << -1 << QByteArray() << "NoData" << "" << 0 << QByteArray();
+        QTest::newRow("silent server, tree stored") << "Poland" << -1 << QByteArray() << "About" << "Poland" << 0 << QByteArray();
         // A null answer is refused by the decoder: the stored copy must not be wiped by it.
-        QTest::newRow("null answer, nothing stored") << "" << 200 << QByteArray("null") << "NoData" << "" << 0;
-        QTest::newRow("null answer, tree stored") << "Kenya" << 200 << QByteArray("null") << "About" << "Kenya" << 0;
-        QTest::newRow("malformed answer, tree stored") << "Kenya" << 200 << QByteArray("[{\"country\":") << "About" << "Kenya" << 0;
+        QTest::newRow("null answer, nothing stored") << "" << 200 << QByteArray("null") << "NoData" << "" << 0 << QByteArray();
+        QTest::newRow("null answer, tree stored") << "Kenya" << 200 << QByteArray("null") << "About" << "Kenya" << 0 << QByteArray();
+        QTest::newRow("malformed answer, tree stored") << "Kenya" << 200 << QByteArray("[{\"country\":") << "About" << "Kenya" << 0 << QByteArray();
+        // "Not modified": the stored tree is the answer, and start-up goes on as after a full one.
+        QTest::newRow("not modified, tree stored") << "Kenya" << 304 << QByteArray() << "About" << "Kenya" << 1 << QByteArray("\"k1\"");
+        QTest::newRow("not modified, nothing stored") << "" << 304 << QByteArray() << "NoData" << "" << 0 << QByteArray("\"k1\"");
     }
     void outcome()
     {
@@ -112,13 +122,24 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, storedAfter);
         QFETCH(int, storeItemsCalls);
+        QFETCH(QByteArray, tag);
 
-        CountriesProxy::setCountries(stored.isEmpty() ? nullptr : storedTree(stored));
+        CountriesProxy::setCountries(stored.isEmpty() ? nullptr : storedTree(stored), tag);
+        AirLogger::Logger::waitForWrites();
+        const qsizetype logBefore = TestHome::read(m_env.auditLog()).count("Message: INIT APP");
         m_server.respond([&](const HttpFixture::Request &r) -> HttpFixture::Response {
             if (r.path == "/gateway.php")
                 return {200, QByteArray(), "application/x-amf", true};
-            return {status, body, "application/json", true};
+            if (status < 0)
+                return {200, QByteArray(), "application/json", true, HttpFixture::Ending::Never};
+            HttpFixture::Response answer{status, body, "application/json", true};
+            if (!tag.isEmpty())
+                answer.headers.append({"ETag", tag});
+            return answer;
         });
+        if (status < 0)
+            RequestTimeouts::setLimit(RequestTimeouts::Kind::Tree, std::chrono::milliseconds(400));
+        const auto restore = qScopeGuard([] { RequestTimeouts::setLimit(RequestTimeouts::Kind::Tree, {}); });
         Tarvelo::setDataServiceBaseUrl(status == 0 ? QStringLiteral("http://127.0.0.1:1") : m_server.baseUrl());
         const qsizetype gatewayBefore = requestsTo("/gateway.php");
 
@@ -133,6 +154,9 @@ private slots:
         QCOMPARE(main.tabBarVisible(), state == QLatin1String("About"));
         QCOMPARE(firstStoredCountry(), storedAfter);
         QCOMPARE(main.startup()->property("storeItemsRequests").toInt(), storeItemsCalls);
+        // Every answer, full or "not modified", is audited.
+        if (storeItemsCalls > 0)
+            QTRY_COMPARE(TestHome::read(m_env.auditLog()).count("Message: INIT APP"), logBefore + 1);
         QTRY_COMPARE(requestsTo("/gateway.php") - gatewayBefore, qsizetype(storeItemsCalls));
         QTest::qWait(100);
         QCOMPARE(main.startup()->property("storeItemsRequests").toInt(), storeItemsCalls);

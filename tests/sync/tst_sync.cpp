@@ -115,7 +115,9 @@ private slots:
         QVERIFY2(request.startsWith("GET /countries?"), request.constData());
         QVERIFY(request.contains("id=7"));
         QVERIFY(request.contains("sessionId=" + sessionId));
-        QCOMPARE(storedTree(), std::optional<QByteArray>(compactTree(answer)));
+        // Kept exactly as the server sent it; it reads back as the same tree.
+        QCOMPARE(storedTree(), std::optional<QByteArray>(answer));
+        QCOMPARE(compactTree(*storedTree()), compactTree(answer));
 
         // The tool waited for the log: every entry of the audit is on the disk.
         const QByteArray logged = TestHome::read(m_home.auditLog()).mid(logBefore);
@@ -166,6 +168,21 @@ private slots:
         QVERIFY(!run.err.contains(sessionId));
         QCOMPARE(storedTree(), before);
         QCOMPARE(TestHome::read(m_home.auditLog()), logBefore);
+    }
+
+    void refusedSyncEndsCleanlyEveryTime()
+    {
+        // The network access is torn down before the event loop ends; torn down later, its
+        // thread's clean-ups were lost now and then (under LeakSanitizer, a report and exit 23).
+        const quint16 port = HttpFixture::closedPort();
+        QVERIFY(port != 0);
+        const QString refused = config(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        for (int run = 0; run < 10; ++run) {
+            const Run result = sync(refused);
+            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.err.startsWith("tarvelo-sync: synchronisation failed: ") && result.err.count('\n') == 1,
+                     result.err.constData());
+        }
     }
 
     void missingSessionIdIsNamedInOneLine()

@@ -67,12 +67,15 @@ void TestListModels::comments_data()
     QTest::addColumn<QString>("author");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken"); // what a screen reader says for the row
 
-    QTest::newRow("all three fields") << comment("Ana", "1 May", "Spoonbills") << "Ana" << "1 May" << "Spoonbills";
-    QTest::newRow("absent author") << comment(Text(), "1 May", "Spoonbills") << "" << "1 May" << "Spoonbills";
-    QTest::newRow("empty date") << comment("Ana", "", "Spoonbills") << "Ana" << "" << "Spoonbills";
-    QTest::newRow("absent text") << comment("Ana", "1 May", Text()) << "Ana" << "1 May" << "";
-    QTest::newRow("nothing at all") << comment(Text(), Text(), Text()) << "" << "" << "";
+    QTest::newRow("all three fields") << comment("Ana", "1 May", "Spoonbills") << "Ana" << "1 May" << "Spoonbills"
+                                      << "Ana, 1 May, Spoonbills";
+    QTest::newRow("absent author") << comment(Text(), "1 May", "Spoonbills") << "" << "1 May" << "Spoonbills"
+                                   << "1 May, Spoonbills";
+    QTest::newRow("empty date") << comment("Ana", "", "Spoonbills") << "Ana" << "" << "Spoonbills" << "Ana, Spoonbills";
+    QTest::newRow("absent text") << comment("Ana", "1 May", Text()) << "Ana" << "1 May" << "" << "Ana, 1 May";
+    QTest::newRow("nothing at all") << comment(Text(), Text(), Text()) << "" << "" << "" << "";
 }
 
 void TestListModels::comments()
@@ -86,6 +89,7 @@ void TestListModels::comments()
     QTEST(model.data(row, views::CommentsListModel::AuthorRole).toString(), "author");
     QTEST(model.data(row, views::CommentsListModel::DateRole).toString(), "date");
     QTEST(model.data(row, views::CommentsListModel::CommentRole).toString(), "text");
+    QTEST(model.data(row, views::CommentsListModel::SpokenRole).toString(), "spoken");
     QCOMPARE(model.data(row, views::CommentsListModel::AuthorRole).typeId(), QMetaType::QString);
 }
 

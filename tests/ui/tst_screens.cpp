@@ -289,7 +289,9 @@ void TestScreens::addSiteSkin()
     };
 
     QCOMPARE(skinItem->state(), QStringLiteral("up"));
-    QCOMPARE(shown(), normal);
+    // The pictures are drawn off the UI thread; both are loaded before the first press.
+    QTRY_COMPARE(shown(), normal);
+    QTRY_VERIFY(ScreenHarness::item(skinItem, QStringLiteral("pressedPicture"))->property("status").toInt() == 1);
     const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
     QTest::mousePress(m_harness->window(), Qt::LeftButton, {}, centre);
     QCOMPARE(skinItem->state(), QStringLiteral("down"));

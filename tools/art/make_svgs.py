@@ -5,7 +5,7 @@
 
 ASSETS_DIR receives the art pieces the app shows (app/assets and app/assets/skinImages);
 SOURCES_DIR receives the drawings that tools/make-art rasterises (tab icons, splash,
-wooden background).  The output is deterministic: every random choice uses a fixed seed.
+wooden background, and the store pictures in SOURCES_DIR/storeImages).  The output is deterministic: every random choice uses a fixed seed.
 """
 import os
 import random
@@ -13,6 +13,7 @@ import sys
 
 from artlib import *  # noqa: F401,F403
 from scenes import *  # noqa: F401,F403
+from store_covers import store_covers
 
 # ---------------------------------------------------------------- layout facts the screens rely on
 # (documented in app/assets/README.md; keep both in step)
@@ -370,6 +371,7 @@ def main():
     tab_icons(sources)
     splash(sources)
     wood_background(sources)
+    store_covers(os.path.join(sources, "storeImages"))
 
 
 if __name__ == "__main__":

@@ -10,9 +10,10 @@ void AsyncToken::addResponder(CallResponder *responder)
         m_responders.append(responder);
 }
 
-void AsyncToken::deliver(const QVariant &result)
+void AsyncToken::deliver(const QVariant &result, const QByteArray &entityTag)
 {
     m_result = result;
+    m_entityTag = entityTag;
     m_complete = true;
     const auto responders = m_responders;
     for (const QPointer<CallResponder> &responder : responders)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 
 namespace services::tarvelo {
 
@@ -24,15 +26,25 @@ public:
     [[nodiscard]] const QString &operation() const { return m_operation; }
     [[nodiscard]] bool isComplete() const { return m_complete; }
     [[nodiscard]] const QVariant &result() const { return m_result; }
+    // The server's entity tag of the delivered answer (quoted, as HTTP carries it); empty
+    // when the server gave none. A "not modified" answer carries the tag of the held tree.
+    [[nodiscard]] const QByteArray &entityTag() const { return m_entityTag; }
+
+    // The country tree's answer exactly as the server sent it, for the offline store to keep
+    // instead of writing the tree out again; taken once. Null for other answers.
+    [[nodiscard]] std::shared_ptr<const std::string> takeAnswerBytes() { return std::move(m_answerBytes); }
+    void setAnswerBytes(std::shared_ptr<const std::string> bytes) { m_answerBytes = std::move(bytes); }
 
     void addResponder(CallResponder *responder);
     // Hands the result to every holder still bound to this call.
-    void deliver(const QVariant &result);
+    void deliver(const QVariant &result, const QByteArray &entityTag = {});
 
 private:
     QString m_operation;
     QList<QPointer<CallResponder>> m_responders;
     QVariant m_result;
+    QByteArray m_entityTag;
+    std::shared_ptr<const std::string> m_answerBytes;
     bool m_complete = false;
 };
 

@@ -9,7 +9,7 @@ namespace services::tarvelo {
 // only: never the URL or its parameters, which carry the session id.
 struct Fault {
     enum class Kind {
-        Network,     // no answer: connection refused, host not found, TLS failure, ...
+        Network,     // no answer: connection refused, host not found, TLS failure, silence past the time limit, ...
         HttpStatus,  // the server answered with a status outside 200-299
         TooLarge,    // the answer exceeded the size this client accepts
         Undecodable, // the answer could not be decoded into the operation's result

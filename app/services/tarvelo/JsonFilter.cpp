@@ -9,7 +9,9 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 #include <new>
 
 namespace services::tarvelo {
@@ -231,7 +233,14 @@ private:
         case od::json_type::string: {
             std::uint8_t *dst = m_cursor;
             const std::string_view s = m_parser.unescape(v.get_raw_json_string(), dst);
+            // A short text equal to the same field's last one (a record's type name, its
+            // session status, the site a comment belongs to) shares that copy.
+            std::string_view &last = recentText(field);
+            if (s.size() <= SharedTextBytes && s == last)
+                return Text::borrowed(last);
             m_cursor = dst;
+            if (s.size() <= SharedTextBytes)
+                last = s;
             return Text::borrowed(s);
         }
         case od::json_type::null:
@@ -405,6 +414,22 @@ private:
         return true;
     }
 
+    static constexpr std::size_t SharedTextBytes = 32;
+
+    // The last short text of a field, by the field name's address (each call site passes a
+    // literal); a few slots, reused round robin when fields outnumber them.
+    std::string_view &recentText(const char *field)
+    {
+        for (auto &slot : m_recent)
+            if (slot.first == field)
+                return slot.second;
+        auto &slot = m_recent[m_nextRecent++ % m_recent.size()];
+        slot = {field, {}};
+        return slot.second;
+    }
+
+    std::array<std::pair<const char *, std::string_view>, 24> m_recent{};
+    std::size_t m_nextRecent = 0;
     od::parser &m_parser;
     std::shared_ptr<char[]> m_arena;
     std::uint8_t *m_cursor;
@@ -413,11 +438,14 @@ private:
     std::string m_scratch;
 };
 
+// Parser buffers above this size (several bytes per input byte) are let go after a decode:
+// a country tree comes a few times per run, and its buffers would otherwise stay for the run.
+constexpr std::size_t ParserKeptCapacity = 1 << 20;
+
 template <class R>
-Decoded<ListOf<R>> decodePadded(const char *data, std::size_t size, std::size_t capacity)
+Decoded<ListOf<R>> decodeWith(od::parser &parser, const char *data, std::size_t size, std::size_t capacity)
 {
     try {
-        od::parser &parser = threadParser();
         od::document doc = parser.iterate(data, size, capacity);
         Decoder decoder(parser, size);
         return {decoder.topLevel<R>(doc), {}};
@@ -428,6 +456,16 @@ Decoded<ListOf<R>> decodePadded(const char *data, std::size_t size, std::size_t 
     } catch (const std::bad_alloc &) {
         return {{}, QStringLiteral("the answer is too large to decode")};
     }
+}
+
+template <class R>
+Decoded<ListOf<R>> decodePadded(const char *data, std::size_t size, std::size_t capacity)
+{
+    od::parser &parser = threadParser();
+    auto decoded = decodeWith<R>(parser, data, size, capacity);
+    if (parser.capacity() > ParserKeptCapacity)
+        parser = od::parser();
+    return decoded;
 }
 
 constexpr std::size_t ScratchKeptBytes = 1 << 20;
@@ -485,7 +523,10 @@ Decoded<QVariant> JsonFilter::decodeUntyped(std::string_view json)
     return {{}, QStringLiteral("the answer is not one JSON value")};
 }
 
-Decoded<QVariant> JsonFilter::decode(ResultType type, const PaddedBytes &json)
+namespace {
+
+template <class Bytes>
+Decoded<QVariant> decodeAs(ResultType type, const Bytes &json, std::string_view view)
 {
     auto boxed = [](auto decoded) -> Decoded<QVariant> {
         if (!decoded.ok())
@@ -493,13 +534,31 @@ Decoded<QVariant> JsonFilter::decode(ResultType type, const PaddedBytes &json)
         return {QVariant::fromValue(decoded.value), {}};
     };
     switch (type) {
-    case ResultType::Countries: return boxed(decodeList<Countries>(json));
-    case ResultType::Sites: return boxed(decodeList<Sites>(json));
-    case ResultType::SetSightingReturn: return boxed(decodeList<SetSightingReturn>(json));
+    case ResultType::Countries: return boxed(JsonFilter::decodeList<Countries>(json));
+    case ResultType::Sites: return boxed(JsonFilter::decodeList<Sites>(json));
+    case ResultType::SetSightingReturn: return boxed(JsonFilter::decodeList<SetSightingReturn>(json));
     case ResultType::Untyped: break;
     }
-    return decodeUntyped(json.view());
+    return JsonFilter::decodeUntyped(view);
 }
+
+} // namespace
+
+template <class R>
+Decoded<ListOf<R>> JsonFilter::decodeList(const std::string &json)
+{
+    if (json.capacity() >= json.size() + PaddedBytes::Padding)
+        return decodePadded<R>(json.data(), json.size(), json.capacity());
+    return decodeList<R>(std::string_view(json));
+}
+
+template Decoded<ListOf<Countries>> JsonFilter::decodeList<Countries>(const std::string &);
+template Decoded<ListOf<Sites>> JsonFilter::decodeList<Sites>(const std::string &);
+template Decoded<ListOf<SetSightingReturn>> JsonFilter::decodeList<SetSightingReturn>(const std::string &);
+
+Decoded<QVariant> JsonFilter::decode(ResultType type, const PaddedBytes &json) { return decodeAs(type, json, json.view()); }
+
+Decoded<QVariant> JsonFilter::decode(ResultType type, const std::string &json) { return decodeAs(type, json, json); }
 
 const char *JsonFilter::compiledKernel()
 {

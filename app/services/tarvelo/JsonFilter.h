@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
 #include <string_view>
 
 namespace services::tarvelo {
@@ -24,7 +25,8 @@ struct Decoded {
 
 // Decodes JSON answers of the data service into records, in one pass over the bytes with no
 // intermediate document (simdjson on-demand). The parser and its buffers are reused across
-// calls on the same thread. All texts of one decoded list live in one buffer that every
+// calls on the same thread, except buffers grown for a large answer, which go after it. Calls
+// on different threads are independent. All texts of one decoded list live in one buffer that every
 // record of the list keeps alive; each text field borrows its bytes from there.
 //
 // How the answer is read:
@@ -59,6 +61,11 @@ public:
     template <class R>
     [[nodiscard]] static Decoded<std::shared_ptr<valueObjects::ObservableList<std::shared_ptr<R>>>>
     decodeList(std::string_view json);
+    // Bytes in a string: read in place when its allocation leaves PaddedBytes::Padding bytes
+    // behind the contents, else copied first.
+    template <class R>
+    [[nodiscard]] static Decoded<std::shared_ptr<valueObjects::ObservableList<std::shared_ptr<R>>>>
+    decodeList(const std::string &json);
 
     // The country tree: countries, their sites, the sites' comments.
     [[nodiscard]] static Decoded<valueObjects::CountryTree> decodeCountries(const PaddedBytes &json);
@@ -71,6 +78,7 @@ public:
     // The answer of an operation: for a record type the list pointer boxed in the QVariant
     // (CountriesListPtr, SitesListPtr, SetSightingReturnListPtr), else the untyped value.
     [[nodiscard]] static Decoded<QVariant> decode(ResultType type, const PaddedBytes &json);
+    [[nodiscard]] static Decoded<QVariant> decode(ResultType type, const std::string &json);
 
     // The simdjson kernel compiled into the decoder's walk, and the one chosen at run time for
     // finding the structure and unescaping strings (for benchmarks and diagnostics).

@@ -68,6 +68,9 @@ void ReplyReader::finish()
     readAvailable();
     m_error = m_reply->error();
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_entityTag = m_reply->rawHeader("ETag");
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    m_gzipEncoded = encoding == "gzip" || encoding == "x-gzip";
     if (m_done)
         m_done(*this);
 }

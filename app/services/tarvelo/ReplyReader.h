@@ -26,6 +26,10 @@ public:
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
     [[nodiscard]] QNetworkReply::NetworkError error() const { return m_error; }
     [[nodiscard]] int httpStatus() const { return m_httpStatus; }
+    // The answer's ETag header as sent; empty when there is none.
+    [[nodiscard]] const QByteArray &entityTag() const { return m_entityTag; }
+    // Whether the body came gzip-encoded (then it is still encoded: see GzipBody).
+    [[nodiscard]] bool gzipEncoded() const { return m_gzipEncoded; }
     [[nodiscard]] PaddedBytes &body() { return m_body; }
 
 private:
@@ -39,6 +43,8 @@ private:
     PaddedBytes m_body;
     QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
     int m_httpStatus = 0;
+    QByteArray m_entityTag;
+    bool m_gzipEncoded = false;
     bool m_tooLarge = false;
     bool m_finished = false;
 };

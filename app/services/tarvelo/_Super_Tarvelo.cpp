@@ -1,12 +1,16 @@
 #include "_Super_Tarvelo.h"
 
+#include "GzipBody.h"
 #include "JsonFilter.h"
 #include "ReplyReader.h"
 #include "RequestEncoding.h"
 #include "XmlFilter.h"
 
+#include "model/BackgroundWork.h"
 #include "model/ConfigurationFile.h"
+#include "model/proxy/CountriesProxy.h"
 
+#include <remoting/RequestTimeouts.h>
 #include <remoting/SharedNetworkAccess.h>
 
 #include <QMetaEnum>
@@ -31,6 +35,19 @@ QString errorName(QNetworkReply::NetworkError error)
 {
     const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
     return key ? QString::fromLatin1(key) : QString::number(int(error));
+}
+
+// Weak comparison of entity tags: the same opaque text, whether or not either is marked W/
+// (a proxy in front of the server may weaken the tag of an answer it compressed).
+bool sameEntityTag(QByteArray a, QByteArray b)
+{
+    a = a.trimmed();
+    b = b.trimmed();
+    if (a.startsWith("W/"))
+        a.remove(0, 2);
+    if (b.startsWith("W/"))
+        b.remove(0, 2);
+    return !a.isEmpty() && a == b;
 }
 
 } // namespace
@@ -212,27 +229,61 @@ AsyncTokenPtr _Super_Tarvelo::send(const QString &operationName, const QStringLi
     }
 
     QNetworkRequest request(target);
-    QNetworkReply *reply = nullptr;
-    if (op.method == HttpMethod::Get) {
-        reply = m_network->get(request);
-    } else {
+    // A server that stays silent ends the call as a network fault.
+    RequestTimeouts::apply(request, op.resultType == ResultType::Countries ? RequestTimeouts::Kind::Tree
+                                                                            : RequestTimeouts::Kind::Call);
+    if (op.method == HttpMethod::Post) {
         // Where no content type is declared the form encoding applies all the same.
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           op.contentType.isEmpty() ? QString::fromLatin1(FormContentType) : op.contentType);
-        reply = m_network->post(request, form);
     }
-    // TLS errors are never ignored: a reply with one ends as a network failure.
-    new ReplyReader(reply, m_maxAnswerBytes,
-                    [this, op, token](ReplyReader &reader) {
-                        reader.deleteLater();
-                        completed(reader, op, token);
-                    },
-                    this);
+    dispatch(op, {request, form, {}}, token, true);
     return token;
 }
 
-void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const AsyncTokenPtr &token)
+void _Super_Tarvelo::dispatch(const Operation &op, Sent sent, const AsyncTokenPtr &token, bool mayRevalidate)
 {
+    QNetworkRequest request = sent.request;
+    sent.heldTag.clear();
+    // Asked for here, so the network client hands the bytes over encoded and they are
+    // inflated in the background with the decode.
+    if (op.filter == FilterKind::Json)
+        request.setRawHeader("Accept-Encoding", "gzip");
+    // The country tree is asked for on condition that it changed since the one held: an
+    // unchanged tree then costs a few header bytes instead of the whole answer.
+    if (mayRevalidate && op.resultType == ResultType::Countries && op.method == HttpMethod::Get) {
+        sent.heldTag = model::proxy::CountriesProxy::EntityTag();
+        if (!sent.heldTag.isEmpty())
+            request.setRawHeader("If-None-Match", sent.heldTag);
+    }
+    QNetworkReply *reply = op.method == HttpMethod::Get ? m_network->get(request) : m_network->post(request, sent.form);
+    // TLS errors are never ignored: a reply with one ends as a network failure.
+    new ReplyReader(reply, m_maxAnswerBytes,
+                    [this, op, sent = std::move(sent), token](ReplyReader &reader) {
+                        reader.deleteLater();
+                        completed(reader, op, sent, token);
+                    },
+                    this);
+}
+
+void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const Sent &sent, const AsyncTokenPtr &token)
+{
+    if (reader.httpStatus() == 304 && !sent.heldTag.isEmpty() && reader.error() == QNetworkReply::NoError) {
+        // "Not modified" answers with the tree held: that tree is the answer. It must still be
+        // the one the tag named; otherwise the whole tree is asked for again.
+        model::proxy::CountriesProxy::readStoredInBackground(
+            this, [this, op, sent, token, answerTag = reader.entityTag()](valueObjects::CountryTree held) {
+                if (held && sameEntityTag(answerTag, sent.heldTag)
+                    && sameEntityTag(model::proxy::CountriesProxy::EntityTag(), sent.heldTag)) {
+                    const QVariant answer = QVariant::fromValue(held);
+                    token->deliver(answer, sent.heldTag);
+                    emit result(answer, token);
+                    return;
+                }
+                dispatch(op, sent, token, false);
+            });
+        return;
+    }
     if (reader.tooLarge()) {
         emit fault({Fault::Kind::TooLarge, op.name, reader.httpStatus(),
                     QStringLiteral("%1: the answer is larger than %2 bytes").arg(op.name).arg(m_maxAnswerBytes)},
@@ -245,6 +296,11 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const A
                    token);
         return;
     }
+    // Nothing here cancels a request; a cancelled one is a server that stayed silent too long.
+    if (reader.error() == QNetworkReply::OperationCanceledError) {
+        emit fault({Fault::Kind::Network, op.name, status, QStringLiteral("%1: no answer in time").arg(op.name)}, token);
+        return;
+    }
     if (reader.error() != QNetworkReply::NoError) {
         emit fault({Fault::Kind::Network, op.name, status,
                     QStringLiteral("%1: network failure (%2)").arg(op.name, errorName(reader.error()))},
@@ -254,9 +310,53 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const A
 
     Decoded<QVariant> decoded;
     switch (op.filter) {
-    case FilterKind::Json:
-        decoded = jsonFilter().decode(op.resultType, reader.body());
-        break;
+    case FilterKind::Json: {
+        // A country tree takes tens of milliseconds to decode: that happens in the background,
+        // and the result is announced back here.
+        auto body = std::make_shared<PaddedBytes>(std::move(reader.body()));
+        const ResultType type = op.resultType;
+        struct Answer {
+            Decoded<QVariant> decoded;
+            bool tooLarge = false;
+            std::shared_ptr<const std::string> bytes;
+        };
+        model::BackgroundWork::run<Answer>(
+            this,
+            [body, type, gzip = reader.gzipEncoded(), maxBytes = m_maxAnswerBytes] {
+                Answer answer;
+                const bool keepBytes = type == ResultType::Countries;
+                if (!gzip) {
+                    answer.decoded = jsonFilter().decode(type, *body);
+                    if (keepBytes && answer.decoded.ok())
+                        answer.bytes = std::make_shared<const std::string>(body->view());
+                    return answer;
+                }
+                // Inflated into the string the offline store then keeps: one copy of the tree's bytes.
+                std::string plain;
+                const GzipBody::Outcome inflated = GzipBody::inflate(body->view(), maxBytes, plain);
+                *body = PaddedBytes();
+                answer.tooLarge = inflated == GzipBody::Outcome::TooLarge;
+                if (inflated == GzipBody::Outcome::Corrupt)
+                    answer.decoded.error = QStringLiteral("the answer's gzip encoding is damaged");
+                if (inflated != GzipBody::Outcome::Ok)
+                    return answer;
+                answer.decoded = jsonFilter().decode(type, plain);
+                if (keepBytes && answer.decoded.ok())
+                    answer.bytes = std::make_shared<const std::string>(std::move(plain));
+                return answer;
+            },
+            [this, name = op.name, status, tag = reader.entityTag(), token](Answer answer) {
+                if (answer.tooLarge) {
+                    emit fault({Fault::Kind::TooLarge, name, status,
+                                QStringLiteral("%1: the answer is larger than %2 bytes").arg(name).arg(m_maxAnswerBytes)},
+                               token);
+                    return;
+                }
+                token->setAnswerBytes(std::move(answer.bytes));
+                announce(answer.decoded, name, status, tag, token);
+            });
+        return;
+    }
     case FilterKind::Xml:
         decoded = xmlFilter().decode(QByteArray(reader.body().data(), qsizetype(reader.body().size())));
         break;
@@ -265,11 +365,18 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const A
         decoded.value = QString::fromUtf8(reader.body().data(), qsizetype(reader.body().size()));
         break;
     }
+    announce(decoded, op.name, status, reader.entityTag(), token);
+}
+
+void _Super_Tarvelo::announce(const Decoded<QVariant> &decoded, const QString &operation, int status,
+                              const QByteArray &entityTag, const AsyncTokenPtr &token)
+{
     if (!decoded.ok()) {
-        emit fault({Fault::Kind::Undecodable, op.name, status, QStringLiteral("%1: %2").arg(op.name, decoded.error)}, token);
+        emit fault({Fault::Kind::Undecodable, operation, status, QStringLiteral("%1: %2").arg(operation, decoded.error)},
+                   token);
         return;
     }
-    token->deliver(decoded.value);
+    token->deliver(decoded.value, entityTag);
     emit result(decoded.value, token);
 }
 

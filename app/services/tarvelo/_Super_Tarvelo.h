@@ -2,9 +2,11 @@
 
 #include "AsyncToken.h"
 #include "Fault.h"
+#include "JsonFilter.h"
 #include "Operation.h"
 
 #include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -79,7 +81,16 @@ protected:
     virtual void preInitializeService();
 
 private:
-    void completed(ReplyReader &reader, const Operation &op, const AsyncTokenPtr &token);
+    // One request as it went out, kept for asking again without a condition.
+    struct Sent {
+        QNetworkRequest request; // without If-None-Match
+        QByteArray form;
+        QByteArray heldTag; // the tag sent in If-None-Match; empty when none was
+    };
+    void dispatch(const Operation &op, Sent sent, const AsyncTokenPtr &token, bool mayRevalidate);
+    void completed(ReplyReader &reader, const Operation &op, const Sent &sent, const AsyncTokenPtr &token);
+    void announce(const Decoded<QVariant> &decoded, const QString &operation, int status, const QByteArray &entityTag,
+                  const AsyncTokenPtr &token);
     void failLater(const Fault &fault, const AsyncTokenPtr &token);
 
     QList<Operation> m_operations;

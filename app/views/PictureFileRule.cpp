@@ -1,14 +1,14 @@
-#include "MapFileRule.h"
+#include "PictureFileRule.h"
 
 #include <QFileInfo>
 
 namespace views {
 
-MapFileRule::Verdict MapFileRule::judge(const valueObjects::Text &mapURL)
+PictureFileRule::Verdict PictureFileRule::judge(const valueObjects::Text &fileName)
 {
-    if (mapURL.isEmpty())
+    if (fileName.isEmpty())
         return Verdict::NoName;
-    const QString name = mapURL.toString();
+    const QString name = fileName.toString();
     // Either separator, on any platform: a name from the server must not pick a folder.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return Verdict::LeavesFolder;
@@ -20,18 +20,18 @@ MapFileRule::Verdict MapFileRule::judge(const valueObjects::Text &mapURL)
     return Verdict::Shown;
 }
 
-QUrl MapFileRule::pictureUrl(const QUrl &mapsFolder, const valueObjects::Text &mapURL)
+QUrl PictureFileRule::pictureUrl(const QUrl &pictureFolder, const valueObjects::Text &fileName)
 {
-    if (judge(mapURL) != Verdict::Shown)
+    if (judge(fileName) != Verdict::Shown)
         return {};
-    QString folder = mapsFolder.toString();
+    QString folder = pictureFolder.toString();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QByteArray encoded = QUrl::toPercentEncoding(mapURL.toString());
+    const QByteArray encoded = QUrl::toPercentEncoding(fileName.toString());
     return QUrl(folder + QString::fromLatin1(encoded), QUrl::StrictMode);
 }
 
-bool MapFileRule::pictureExists(const QUrl &picture)
+bool PictureFileRule::pictureExists(const QUrl &picture)
 {
     if (picture.scheme() == QLatin1String("qrc"))
         return QFileInfo(QLatin1Char(':') + picture.path()).isFile();

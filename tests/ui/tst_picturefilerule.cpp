@@ -1,12 +1,12 @@
-// Which map picture a country's mapURL names: only files inside the installed maps folder.
-#include "MapFileRule.h"
+// Which installed picture a name from the server stands for: only files inside its folder.
+#include "PictureFileRule.h"
 
 #include <QtTest>
 
-using views::MapFileRule;
-Q_DECLARE_METATYPE(MapFileRule::Verdict)
+using views::PictureFileRule;
+Q_DECLARE_METATYPE(PictureFileRule::Verdict)
 
-class TestMapFileRule : public QObject
+class TestPictureFileRule : public QObject
 {
     Q_OBJECT
 
@@ -15,15 +15,15 @@ private slots:
     void names();
 };
 
-void TestMapFileRule::names_data()
+void TestPictureFileRule::names_data()
 {
     QTest::addColumn<bool>("absent");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<MapFileRule::Verdict>("verdict");
+    QTest::addColumn<PictureFileRule::Verdict>("verdict");
     QTest::addColumn<QString>("url");
 
     const QString folder = QStringLiteral("qrc:/Tarvelo/assets/maps/");
-    using V = MapFileRule::Verdict;
+    using V = PictureFileRule::Verdict;
     QTest::newRow("absent") << true << QString() << V::NoName << QString();
     QTest::newRow("empty") << false << "" << V::NoName << QString();
     QTest::newRow("plain file name") << false << "spain.png" << V::Shown << folder + "spain.png";
@@ -44,18 +44,18 @@ void TestMapFileRule::names_data()
     QTest::newRow("url to elsewhere") << false << "https://example.org/x.png" << V::LeavesFolder << QString();
 }
 
-void TestMapFileRule::names()
+void TestPictureFileRule::names()
 {
     QFETCH(bool, absent);
     QFETCH(QString, name);
 
     const QByteArray utf8 = name.toUtf8();
     const valueObjects::Text mapURL = absent ? valueObjects::Text() : valueObjects::Text(utf8.constData());
-    QTEST(MapFileRule::judge(mapURL), "verdict");
-    QTEST(MapFileRule::pictureUrl(QUrl(QStringLiteral("qrc:/Tarvelo/assets/maps/")), mapURL).toString(QUrl::FullyEncoded), "url");
+    QTEST(PictureFileRule::judge(mapURL), "verdict");
+    QTEST(PictureFileRule::pictureUrl(QUrl(QStringLiteral("qrc:/Tarvelo/assets/maps/")), mapURL).toString(QUrl::FullyEncoded), "url");
     // A folder given without its closing slash means the same folder.
-    QTEST(MapFileRule::pictureUrl(QUrl(QStringLiteral("qrc:/Tarvelo/assets/maps")), mapURL).toString(QUrl::FullyEncoded), "url");
+    QTEST(PictureFileRule::pictureUrl(QUrl(QStringLiteral("qrc:/Tarvelo/assets/maps")), mapURL).toString(QUrl::FullyEncoded), "url");
 }
 
-QTEST_APPLESS_MAIN(TestMapFileRule)
-#include "tst_mapfilerule.moc"
+QTEST_APPLESS_MAIN(TestPictureFileRule)
+#include "tst_picturefilerule.moc"

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "FormRules.h"
+
+#include <amf/Value.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace services::tarvelo {
+class CallResponder;
+class Tarvelo;
+} // namespace services::tarvelo
+
+namespace model {
+
+// One press of a form's add button and all that follows it: the remoting call; after the
+// gateway accepted it, the summary for FBProxy, the sharing step and the refresh of the country
+// tree. It belongs to no screen, so an answer that arrives after the user left the form is
+// still handled and the refreshed tree stored, and the lists show the new entry. It deletes
+// itself once nothing more can happen.
+class FormSubmission : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `storeSummary` hands the accepted entry's summary to FBProxy; it runs when the gateway
+    // has accepted. `form` is the screen's controller; the submission only reads whether it
+    // still exists.
+    FormSubmission(const FormRules &rules, amf::Value argument, std::function<void()> storeSummary, QObject *form);
+    ~FormSubmission() override;
+
+    // Sends the call to the configured gateway; every report comes later from the event loop.
+    void start(QNetworkAccessManager *network = nullptr);
+
+signals:
+    // The call's outcomes, for the form's flags.
+    void answered(const amf::Value &answer);
+    void faultAnswered();
+    void statusReported(const QString &code);
+    void ioErrorReported();
+    // The refreshed tree has been stored.
+    void refreshed();
+    // The form has done its work and closes: posted at once, or nothing to post and the
+    // refreshed tree stored.
+    void closeWanted();
+    // A share is wanted and no token is held: UserProxy.LoggingIn is set and the form shows
+    // the login screen; it posts when it becomes active again.
+    void loginWanted();
+
+private:
+    void answerHandler(const amf::Value &answer);
+    void accepted();
+    void share();
+    void requestRefresh();
+    void refreshAnswered();
+    void refreshFailed();
+    void finishLater();
+
+    const FormRules &m_rules;
+    amf::Value m_argument;
+    std::function<void()> m_storeSummary;
+    QPointer<QObject> m_form;
+    // The data service object must live until its answer arrives: destroying it aborts the call.
+    std::unique_ptr<services::tarvelo::Tarvelo> m_service;
+    std::unique_ptr<services::tarvelo::CallResponder> m_refreshResult;
+    QMetaObject::Connection m_resultConnection;
+    QMetaObject::Connection m_faultConnection;
+};
+
+} // namespace model

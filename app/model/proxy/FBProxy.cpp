@@ -1,0 +1,117 @@
+#include "FBProxy.h"
+
+#include "model/GlobalSettings.h"
+#include "model/proxy/UserProxy.h"
+#include "social/GraphClient.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
+
+namespace model::proxy {
+
+namespace {
+
+QPointer<social::GraphClient> &givenClient()
+{
+    static QPointer<social::GraphClient> client;
+    return client;
+}
+
+QPointer<social::GraphClient> &defaultClient()
+{
+    static QPointer<social::GraphClient> client;
+    return client;
+}
+
+QString text(const std::optional<QString> &field) { return field.value_or(QString()); }
+
+const QString kMessage = QStringLiteral("message");
+const QString kAccessToken = QStringLiteral("access_token");
+
+} // namespace
+
+InformationSummary FBProxy::s_info;
+SiteSummary FBProxy::s_site;
+
+const InformationSummary &FBProxy::Info() { return s_info; }
+
+void FBProxy::setInfo(InformationSummary summary) { s_info = std::move(summary); }
+
+const SiteSummary &FBProxy::Site() { return s_site; }
+
+void FBProxy::setSite(SiteSummary summary) { s_site = std::move(summary); }
+
+QString FBProxy::informationMessage(const InformationSummary &info)
+{
+    return GlobalSettings::UserFBMessage() + QStringLiteral(" Country: ") + text(info.country)
+        + QStringLiteral(", Location: ") + text(info.location) + QStringLiteral(", Date: ") + text(info.date)
+        + QStringLiteral(", Info: ") + text(info.info);
+}
+
+namespace {
+QString siteMessage(const QString &lead, const SiteSummary &site)
+{
+    return lead + QStringLiteral(" Country: ") + text(site.country) + QStringLiteral(", Location: ")
+        + text(site.location) + QStringLiteral(", Site Name: ") + text(site.site) + QStringLiteral(", Date: ")
+        + text(site.date);
+}
+} // namespace
+
+QString FBProxy::userSiteMessage(const SiteSummary &site) { return siteMessage(GlobalSettings::FBSiteMessage(), site); }
+
+QString FBProxy::pageSiteMessage(const SiteSummary &site) { return siteMessage(GlobalSettings::GroupFBMessage(), site); }
+
+social::GraphClient *FBProxy::client()
+{
+    if (givenClient())
+        return givenClient();
+    QPointer<social::GraphClient> &made = defaultClient();
+    if (!made || made->baseUrl() != QUrl(GlobalSettings::GraphApiBaseUrl())) {
+        delete made;
+        made = new social::GraphClient(
+            QUrl(GlobalSettings::GraphApiBaseUrl()), [] { return UserProxy::Token().value_or(QString()); }, nullptr,
+            QCoreApplication::instance());
+    }
+    return made;
+}
+
+void FBProxy::setClient(social::GraphClient *client) { givenClient() = client; }
+
+QString FBProxy::pageFeedPath() { return QLatin1Char('/') + GlobalSettings::BirderFacebookID() + QStringLiteral("/feed"); }
+
+void FBProxy::SendInfo()
+{
+    const QString message = informationMessage(s_info);
+    if (UserProxy::AddToStream())
+        client()->call(QStringLiteral("/me/feed"), submitInfoPostHandler, {{kMessage, message}}, "POST");
+    // Authorised by the user's own token: no page token is asked for an information post.
+    if (UserProxy::AddBirderStream())
+        client()->call(pageFeedPath(), submitInfoPostHandler, {{kMessage, message}}, "POST");
+}
+
+void FBProxy::SendSiteInfo()
+{
+    if (UserProxy::AddToStream())
+        client()->call(QStringLiteral("/me/feed"), submitInfoPostHandler, {{kMessage, userSiteMessage(s_site)}}, "POST");
+    if (UserProxy::AddBirderStream())
+        client()->call(QLatin1Char('/') + GlobalSettings::BirderFacebookID(), accessTokenRecievedHandler,
+                       {{QStringLiteral("fields"), kAccessToken}}, "GET");
+}
+
+void FBProxy::submitInfoPostHandler(const std::optional<QJsonObject> &, const QString &) {}
+
+void FBProxy::accessTokenRecievedHandler(const std::optional<QJsonObject> &result, const QString &)
+{
+    // An answer without a page token (the user does not manage the page) is a failed request.
+    const QString pageToken = result ? result->value(kAccessToken).toString() : QString();
+    if (pageToken.isEmpty())
+        return;
+    // The message is composed now, from the site summary as it holds when the token arrives.
+    client()->call(pageFeedPath(), submitSitePostHandler, {{kAccessToken, pageToken}, {kMessage, pageSiteMessage(s_site)}},
+                   "POST");
+}
+
+void FBProxy::submitSitePostHandler(const std::optional<QJsonObject> &, const QString &) {}
+
+} // namespace model::proxy

@@ -1,0 +1,113 @@
+#include "StartupProbe.h"
+
+#include <memory/ProcessMemory.h>
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QVariant>
+
+namespace shell {
+
+namespace {
+constexpr int CountriesTab = 1;
+}
+
+bool StartupProbe::wanted() { return !qEnvironmentVariableIsEmpty("TARVELO_MEASURE"); }
+
+StartupProbe::StartupProbe(QObject *main, QQuickWindow *window) : QObject(main), m_main(main), m_window(window)
+{
+    m_clock.start();
+    m_lastTickNs = m_clock.nsecsElapsed();
+    // A 1 ms timer on the UI thread: any longer gap between two of its ticks is time the
+    // thread spent on something else, which the user sees as a frozen screen.
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    m_ticker.setInterval(1);
+    connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
+    m_ticker.start();
+}
+
+void StartupProbe::report(const char *name, double value)
+{
+    QTextStream(stdout) << "measure " << name << ' ' << QString::number(value, 'f', 2) << Qt::endl;
+}
+
+void StartupProbe::reportMemory(const char *when)
+{
+    QTextStream(stdout) << "measure rss-" << when << ' ' << platform::ProcessMemory::residentBytes() << Qt::endl;
+    QTextStream(stdout) << "measure peak-rss-" << when << ' ' << platform::ProcessMemory::peakResidentBytes() << Qt::endl;
+}
+
+QObject *StartupProbe::topOf(int tab) const
+{
+    const QVariantList stacks = m_main ? m_main->property("tabStacks").toList() : QVariantList();
+    QObject *stack = tab < stacks.size() ? stacks[tab].value<QObject *>() : nullptr;
+    return stack && !stack->property("busy").toBool() ? stack->property("currentItem").value<QObject *>() : nullptr;
+}
+
+bool StartupProbe::filled(QObject *screen)
+{
+    QObject *controller = screen ? screen->property("controller").value<QObject *>() : nullptr;
+    auto *model = controller ? controller->property("model").value<QAbstractItemModel *>() : nullptr;
+    return model && !controller->property("fillPending").toBool() && model->rowCount() > 0;
+}
+
+void StartupProbe::tick()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    const double gapMs = double(now - m_lastTickNs) / 1e6 - 1.0;
+    m_lastTickNs = now;
+    const double atMs = double(now) / 1e6;
+    if (!m_main)
+        return;
+
+    switch (m_step) {
+    case Step::Answer: {
+        if (gapMs > m_longestStallMs)
+            m_longestStallMs = gapMs;
+        QObject *startup = m_main->property("startup").value<QObject *>();
+        const QString status = startup ? startup->property("status").toString() : QString();
+        if (status.isEmpty() || status == QLatin1String("pending"))
+            return;
+        report(status == QLatin1String("answered") ? "answered-ms" : "failed-ms", atMs);
+        report("longest-stall-ms", m_longestStallMs);
+        reportMemory("answered");
+        QMetaObject::invokeMethod(m_main->property("tabShell").value<QObject *>(), "selectTab", Q_ARG(int, CountriesTab));
+        m_step = Step::Countries;
+        return;
+    }
+    case Step::Countries: {
+        QObject *top = topOf(CountriesTab);
+        if (!top || top->objectName() != QLatin1String("Countries") || !filled(top))
+            return;
+        report("countries-filled-ms", atMs);
+        m_tapAtMs = atMs;
+        if (m_window)
+            connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+                if (m_firstFrameSeen || m_step != Step::Sites)
+                    return;
+                m_firstFrameSeen = true;
+                report("tap-first-frame-ms", double(m_clock.nsecsElapsed()) / 1e6 - m_tapAtMs);
+            });
+        QMetaObject::invokeMethod(top, "tourChoose", Q_ARG(QVariant, 0));
+        m_step = Step::Sites;
+        return;
+    }
+    case Step::Sites: {
+        QObject *top = topOf(CountriesTab);
+        if (!top || top->objectName() != QLatin1String("Sites") || !filled(top))
+            return;
+        report("tap-sites-filled-ms", atMs - m_tapAtMs);
+        reportMemory("end");
+        m_step = Step::Done;
+        m_ticker.stop();
+        QCoreApplication::exit(0);
+        return;
+    }
+    case Step::Done:
+        return;
+    }
+}
+
+} // namespace shell

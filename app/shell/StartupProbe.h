@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QQuickWindow;
+
+namespace shell {
+
+// A measuring hook for benchmarks, off unless TARVELO_MEASURE is set: follows the start-up
+// from inside the running app and prints one line per milestone on standard output
+// ("measure <name> <value>"): the answer handled (or the failure), the Countries list
+// filled, a tap on its first row up to the Sites screen's first frame and its filled list,
+// the longest stall of the UI thread during the start-up, and resident memory. Then the app
+// quits. It only watches and taps, as a user would; nothing of the start-up changes.
+class StartupProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] static bool wanted();
+    // Starts watching the app whose root object is `main` in `window`.
+    StartupProbe(QObject *main, QQuickWindow *window);
+
+private:
+    enum class Step { Answer, Countries, Sites, Done };
+    void tick();
+    void report(const char *name, double value);
+    void reportMemory(const char *when);
+    [[nodiscard]] QObject *topOf(int tab) const;
+    [[nodiscard]] static bool filled(QObject *screen);
+
+    QPointer<QObject> m_main;
+    QPointer<QQuickWindow> m_window;
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_lastTickNs = 0;
+    double m_longestStallMs = 0;
+    double m_tapAtMs = 0;
+    bool m_firstFrameSeen = false;
+    Step m_step = Step::Answer;
+};
+
+} // namespace shell

@@ -1,0 +1,53 @@
+#include "AddInfoController.h"
+
+#include "ScreenLayouts.h"
+#include "model/FormSummaries.h"
+#include "model/GatewayArguments.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/FBProxy.h"
+#include "valueObjects/Sites.h"
+
+namespace views {
+
+AddInfoController::AddInfoController(QObject *parent)
+    : FormController(model::FormRules::AddInfo, ScreenLayouts::AddInfoTablets, parent)
+{
+}
+
+void AddInfoController::setRecord(const QVariant &record)
+{
+    auto site = qvariant_cast<valueObjects::SitesPtr>(record);
+    if (site == m_record)
+        return;
+    m_record = std::move(site);
+    emit recordChanged();
+}
+
+QString AddInfoController::siteName() const
+{
+    return m_record ? m_record->site().toString() : QString();
+}
+
+void AddInfoController::applyLayout(shell::LayoutSet set)
+{
+    const AddInfoLayout layout = ScreenLayouts::addInfo(set);
+    setItemScaler(layout.itemScaler);
+    m_btnScale = layout.btnScale;
+    m_titleSize = layout.titleSize;
+    m_headingSize = layout.headingSize;
+    m_captionSize = layout.captionSize;
+    m_inputSize = layout.inputSize;
+}
+
+bool AddInfoController::SubmitComment(const QString &dateTxt, const QString &observationTxt, const QString &authorTxt)
+{
+    const model::CommentInputs inputs{dateTxt, observationTxt, authorTxt};
+    const valueObjects::Text siteIndex = m_record ? m_record->index() : valueObjects::Text();
+    // The country is looked up in the tree stored when the gateway accepts, before the refresh.
+    return submit(model::GatewayArguments::createComment(inputs, siteIndex), [inputs, site = m_record] {
+        model::proxy::FBProxy::setInfo(
+            model::FormSummaries::information(inputs, site, model::proxy::CountriesProxy::Countries()));
+    });
+}
+
+} // namespace views

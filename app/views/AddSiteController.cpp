@@ -1,0 +1,52 @@
+#include "AddSiteController.h"
+
+#include "ScreenLayouts.h"
+#include "model/FormSummaries.h"
+#include "model/GatewayArguments.h"
+#include "model/proxy/CurrentProxy.h"
+#include "model/proxy/FBProxy.h"
+#include "valueObjects/Countries.h"
+
+namespace views {
+
+AddSiteController::AddSiteController(QObject *parent)
+    : FormController(model::FormRules::AddSite, ScreenLayouts::AddSiteTablets, parent)
+{
+}
+
+void AddSiteController::setRecord(const QVariant &record)
+{
+    auto country = qvariant_cast<valueObjects::CountriesPtr>(record);
+    if (country == m_record)
+        return;
+    m_record = std::move(country);
+    emit recordChanged();
+}
+
+QString AddSiteController::countryName() const
+{
+    return m_record ? m_record->country().toString() : QString();
+}
+
+void AddSiteController::applyLayout(shell::LayoutSet set)
+{
+    const AddSiteLayout layout = ScreenLayouts::addSite(set);
+    setItemScaler(layout.itemScaler);
+    m_headingSize = layout.headingSize;
+    m_captionSize = layout.captionSize;
+    m_inputSize = layout.inputSize;
+}
+
+bool AddSiteController::SubmitSite(const QString &nameTxt, const QString &dateTxt, const QString &observationTxt,
+                                   const QString &descriptionTxt, const QString &locationTxt,
+                                   const QString &authorTxt)
+{
+    const model::SiteInputs inputs{nameTxt, dateTxt, observationTxt, descriptionTxt, locationTxt, authorTxt};
+    // The summary tells what was sent, even if the fields are edited while the call is out.
+    return submit(model::GatewayArguments::createSite(inputs, model::proxy::CurrentProxy::CountryIndex()),
+                  [inputs, country = m_record] {
+                      model::proxy::FBProxy::setSite(model::FormSummaries::site(inputs, country));
+                  });
+}
+
+} // namespace views

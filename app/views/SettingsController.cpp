@@ -1,0 +1,35 @@
+#include "SettingsController.h"
+
+#include "AboutController.h"
+#include "ScreenLayouts.h"
+#include "model/proxy/UserProxy.h"
+
+namespace views {
+
+using model::proxy::UserProxy;
+
+SettingsController::SettingsController(QObject *parent)
+    : ScreenController(ScreenLayouts::SettingsTablets, parent), m_versionText(AboutController::versionText())
+{
+}
+
+void SettingsController::applyLayout(shell::LayoutSet set)
+{
+    const SettingsLayout layout = ScreenLayouts::settings(set);
+    m_itemScaler = layout.itemScaler;
+    m_titleSize = layout.titleSize;
+}
+
+QString SettingsController::CheckBoxClickHandler(const QString &name, const QString &state)
+{
+    const bool value = state != QLatin1String("Selected");
+    if (name == QLatin1String("fbCheck"))
+        UserProxy::setRetainInfo(value);
+    else if (name == QLatin1String("autoAddCheck"))
+        UserProxy::setAddToStream(value);
+    else if (name == QLatin1String("autoAddBirderCheck"))
+        UserProxy::setAddBirderStream(value);
+    return value ? QStringLiteral("Selected") : QStringLiteral("Unselected");
+}
+
+} // namespace views

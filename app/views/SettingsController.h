@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ScreenController.h"
+
+#include <QString>
+
+namespace views {
+
+// The rules of the Settings screen: the three sharing switches, which write the session's
+// sharing preferences, the version text and the layout set.
+class SettingsController : public views::ScreenController
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(double itemScaler READ itemScaler NOTIFY layoutChanged)
+    Q_PROPERTY(int titleSize READ titleSize NOTIFY layoutChanged)
+
+public:
+    explicit SettingsController(QObject *parent = nullptr);
+
+    [[nodiscard]] const QString &versionText() const { return m_versionText; }
+    [[nodiscard]] double itemScaler() const { return m_itemScaler; }
+    [[nodiscard]] int titleSize() const { return m_titleSize; }
+
+    // A tap on the switch `name` ("fbCheck", "autoAddCheck", "autoAddBirderCheck") in state
+    // `state`: returns the switch's next state ("Selected" becomes "Unselected", anything else
+    // "Selected") and sets the session value the switch stands for to match it.
+    Q_INVOKABLE QString CheckBoxClickHandler(const QString &name, const QString &state);
+
+protected:
+    void applyLayout(shell::LayoutSet set) override;
+
+private:
+    QString m_versionText;
+    double m_itemScaler = 1; // until the layout set is chosen
+    int m_titleSize = 32;
+};
+
+} // namespace views

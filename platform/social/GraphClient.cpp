@@ -1,0 +1,165 @@
+#include "social/GraphClient.h"
+
+#include "remoting/RequestTimeouts.h"
+#include "remoting/SharedNetworkAccess.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace social {
+
+namespace {
+
+const QString kAccessToken = QStringLiteral("access_token");
+
+// Form encoding with every reserved character escaped, so a message's "&", "=" or "+" stays
+// part of its value.
+QByteArray formEncode(const GraphParameters &parameters)
+{
+    QByteArray out;
+    for (const auto &[name, value] : parameters) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+// The service's own error text, from {"error": {"message": ...}}.
+QString errorMessageOf(const QJsonObject &answer)
+{
+    const QJsonObject error = answer.value(QStringLiteral("error")).toObject();
+    return error.value(QStringLiteral("message")).toString();
+}
+
+} // namespace
+
+GraphClient::GraphClient(QUrl baseUrl, TokenSource userToken, QNetworkAccessManager *network, QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_userToken(std::move(userToken)),
+      m_network(network ? network : SharedNetworkAccess::forThisThread())
+{
+}
+
+QUrl GraphClient::addressOf(const QString &path) const
+{
+    QUrl base = m_baseUrl;
+    QString basePath = base.path();
+    if (!basePath.endsWith(QLatin1Char('/')))
+        basePath += QLatin1Char('/');
+    QString relative = path;
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    base.setPath(basePath + relative);
+    base.setQuery(QString());
+    base.setFragment(QString());
+    return base;
+}
+
+bool GraphClient::carriesSecretsSafely(const QUrl &address)
+{
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    if (address.scheme() == QLatin1String("https"))
+        return true;
+    if (address.scheme() != QLatin1String("http"))
+        return false;
+    if (address.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress host(address.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+void GraphClient::call(const QString &path, Callback callback, const GraphParameters &parameters,
+                       const QByteArray &method)
+{
+    if (method != "GET" && method != "POST")
+        return failLater(callback, QStringLiteral("unsupported method"));
+    const QUrl address = addressOf(path);
+    if (!carriesSecretsSafely(address))
+        return failLater(callback, QStringLiteral("the Graph API address is not a secure address"));
+
+    // The call's own token, when its parameters carry one, else the user's.
+    GraphParameters sent;
+    QString token;
+    bool ownToken = false;
+    for (const auto &parameter : parameters) {
+        if (parameter.first == kAccessToken) {
+            token = parameter.second;
+            ownToken = true;
+            if (method == "GET")
+                continue; // a GET would put it in the URL: it goes in the header instead
+        }
+        sent.append(parameter);
+    }
+    if (!ownToken && m_userToken)
+        token = m_userToken();
+    if (token.isEmpty())
+        return failLater(callback, QStringLiteral("no session"));
+
+    QNetworkRequest request;
+    RequestTimeouts::apply(request, RequestTimeouts::Kind::Call);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Certificates are checked against the system's roots; a failed check fails the call.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
+    if (!ownToken || method == "GET")
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+
+    QNetworkReply *reply = nullptr;
+    if (method == "GET") {
+        QUrl url = address;
+        if (!sent.isEmpty())
+            url.setQuery(QString::fromLatin1(formEncode(sent)));
+        request.setUrl(url);
+        reply = m_network->get(request);
+    } else {
+        request.setUrl(address);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = m_network->post(request, formEncode(sent));
+    }
+
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > MaxAnswerBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, callback] { finish(reply, callback); });
+}
+
+void GraphClient::finish(QNetworkReply *reply, const Callback &callback)
+{
+    reply->deleteLater();
+    const QByteArray body = reply->read(MaxAnswerBytes + 1);
+    if (body.size() > MaxAnswerBytes)
+        return callback(std::nullopt, QStringLiteral("the answer is too large"));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonObject answer = document.isObject() ? document.object() : QJsonObject();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        QString failure = errorMessageOf(answer);
+        if (failure.isEmpty())
+            failure = status > 0 ? QStringLiteral("HTTP status %1").arg(status) : reply->errorString();
+        return callback(std::nullopt, failure);
+    }
+    if (!document.isObject())
+        return callback(std::nullopt, QStringLiteral("the answer is not a JSON object"));
+    if (answer.contains(QStringLiteral("error")))
+        return callback(std::nullopt, errorMessageOf(answer));
+    callback(answer, QString());
+}
+
+void GraphClient::failLater(const Callback &callback, const QString &failure)
+{
+    QTimer::singleShot(0, this, [callback, failure] { callback(std::nullopt, failure); });
+}
+
+} // namespace social

@@ -1,0 +1,66 @@
+#include "BirdingRoutes.h"
+
+#include "BirdingStore.h"
+#include "CountriesCache.h"
+#include "HttpRouter.h"
+#include "HttpText.h"
+#include "RemotingGateway.h"
+
+#include <algorithm>
+
+namespace tarvelo::server {
+
+namespace {
+
+// A user id is decimal digits; anything else cannot name an account.
+bool plausibleUserId(const std::string &id)
+{
+    return !id.empty() && id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+void BirdingRoutes::add(HttpRouter &router, BirdingStore &store, CountriesCache &countries, RemotingGateway &gateway)
+{
+    router.get("/countries", [&store, &countries](const HttpRequest &req, HttpResponse &res) {
+        const std::string *id = req.queryValue("id");
+        const std::string *sessionId = req.queryValue("sessionId");
+        if (!id || !sessionId)
+            return res.setJsonError(400, "missing id or sessionId");
+        bool valid = false;
+        if (plausibleUserId(*id) && sessionId->size() <= FieldLimits::kIdentifier)
+            valid = store.sessionIsValid(*id, *sessionId);
+        if (!valid)
+            return res.setJsonError(403, "unknown account or session");
+
+        // The tree is serialised and compressed once per change; here it is only sent.
+        std::shared_ptr<const CountriesAnswer> answer = countries.current();
+        const bool gzip = HttpText::acceptsGzip(req.header("Accept-Encoding"));
+        const std::string &tag = gzip ? answer->gzipTag : answer->identityTag;
+        res.setHeader("Vary", "Accept-Encoding");
+        res.setHeader("Cache-Control", "private, no-cache");
+        res.setHeader("ETag", tag);
+        // A client that holds this very tree gets a few header bytes instead of the tree.
+        if (HttpText::noneMatchHits(req.header("If-None-Match"), tag)) {
+            res.status = 304;
+            return;
+        }
+        if (gzip)
+            res.setHeader("Content-Encoding", "gzip");
+        // The body shares the answer's lifetime, so a rebuild meanwhile cannot free it.
+        res.setSharedContent(std::shared_ptr<const std::string>(answer, gzip ? &answer->gzip : &answer->identity),
+                             "application/json");
+    });
+
+    router.post("/gateway.php", [&gateway](const HttpRequest &req, HttpResponse &res) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(req.body.data());
+        RemotingGateway::Reply reply = gateway.handle({ bytes, req.body.size() });
+        res.status = reply.httpStatus;
+        if (!reply.body.empty()) {
+            res.setHeader("Cache-Control", "no-store");
+            res.setContent(std::string(reply.body.begin(), reply.body.end()), "application/x-amf");
+        }
+    });
+}
+
+} // namespace tarvelo::server

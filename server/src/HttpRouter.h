@@ -1,0 +1,41 @@
+#pragma once
+
+#include "HttpMessage.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvelo::server {
+
+// Finds the handler of a request by method and path. Handlers are plain functions of a
+// request and a response, so they know nothing of the HTTP library underneath; a new
+// feature adds its routes here (an exact path, or every path under a prefix such as
+// "/social/") without touching connection handling.
+class HttpRouter
+{
+public:
+    using Handler = std::function<void(const HttpRequest &, HttpResponse &)>;
+
+    void get(std::string path, Handler handler);
+    void post(std::string path, Handler handler);
+    // Every method and every path that starts with `prefix`; the handler sorts them out.
+    void prefix(std::string prefix, Handler handler);
+
+    // The handler's answer; 404 for an unknown path, 405 for a known path with another
+    // method, 503 when the store cannot be reached, 500 when the handler throws anything
+    // else (the reason goes to stderr, not to the client).
+    [[nodiscard]] HttpResponse dispatch(const HttpRequest &request) const;
+
+private:
+    struct Route
+    {
+        std::string method; // empty: any
+        std::string path;
+        bool isPrefix = false;
+        Handler handler;
+    };
+    std::vector<Route> m_routes;
+};
+
+} // namespace tarvelo::server

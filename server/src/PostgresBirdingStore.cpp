@@ -1,0 +1,275 @@
+#include "PostgresBirdingStore.h"
+
+#include "SchemaMigrations.h"
+
+#include <algorithm>
+
+namespace tarvelo::server {
+
+namespace {
+
+// Thrown when the connection broke during COMMIT: the transaction may or may not have
+// been written, so it must not be tried again.
+class CommitOutcomeUnknown : public StoreUnavailable
+{
+public:
+    using StoreUnavailable::StoreUnavailable;
+};
+
+void commit(PgTransaction &transaction)
+{
+    try {
+        transaction.commit();
+    } catch (const StoreUnavailable &e) {
+        throw CommitOutcomeUnknown(e.what());
+    }
+}
+
+void countChange(PgConnection &db)
+{
+    db.exec("UPDATE data_changes SET changes = changes + 1 WHERE slot = $1",
+            PgParams().add(std::int64_t(changeCounterSlot())));
+}
+
+std::int64_t insertComment(PgConnection &db, const NewComment &comment)
+{
+    PgResult id = db.exec("INSERT INTO comments (site_id, author, comment, date) VALUES ($1, $2, $3, $4) RETURNING id",
+                          PgParams().add(comment.site).add(comment.author).add(comment.comment).add(comment.date));
+    return id.integer(0, 0);
+}
+
+bool exists(PgConnection &db, const char *sql, std::int64_t id)
+{
+    return db.exec(sql, PgParams().add(id)).rows() > 0;
+}
+
+// Inserts rows with many per statement: one round trip per batch instead of per row.
+// `columns` values per row; `bind` adds one row's values.
+template<typename Row, typename Bind>
+void insertRows(PgConnection &db, const char *head, int columns, const std::vector<Row> &rows, Bind bind)
+{
+    constexpr std::size_t kRowsPerStatement = 1000;
+    for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
+        const std::size_t end = std::min(rows.size(), start + kRowsPerStatement);
+        std::string sql = head;
+        PgParams params;
+        int position = 1;
+        for (std::size_t r = start; r < end; ++r) {
+            sql += r == start ? " VALUES (" : ", (";
+            for (int c = 0; c < columns; ++c) {
+                sql += (c ? ", $" : "$") + std::to_string(position++);
+            }
+            sql += ')';
+            bind(params, rows[r]);
+        }
+        db.execOnce(sql, params);
+    }
+}
+
+} // namespace
+
+PostgresBirdingStore::PostgresBirdingStore(std::string uri, std::size_t connections)
+    : m_pool([uri] { return std::make_unique<PgConnection>(uri); }, connections)
+{
+    auto db = m_pool.lease();
+    SchemaMigrations::apply(*db);
+}
+
+template<typename Work>
+auto PostgresBirdingStore::withConnection(Work &&work)
+{
+    for (int attempt = 0;; ++attempt) {
+        auto db = m_pool.lease();
+        try {
+            return work(*db);
+        } catch (const CommitOutcomeUnknown &) {
+            db.discard();
+            m_pool.dropIdle();
+            throw;
+        } catch (const StoreUnavailable &) {
+            db.discard();
+            m_pool.dropIdle();
+            if (!db.reused() || attempt > 0)
+                throw;
+        }
+    }
+}
+
+bool PostgresBirdingStore::addAccount(std::string_view userId, std::string_view sessionDigest)
+{
+    return withConnection([&](PgConnection &db) {
+        PgResult inserted = db.exec(
+            "INSERT INTO accounts (user_id, session_hash) VALUES ($1, $2) ON CONFLICT (user_id) DO NOTHING"
+            " RETURNING 1",
+            PgParams().addText(userId).add(sessionDigest));
+        return inserted.rows() > 0;
+    });
+}
+
+std::optional<std::string> PostgresBirdingStore::sessionDigest(std::string_view userId)
+{
+    return withConnection([&](PgConnection &db) -> std::optional<std::string> {
+        PgResult row = db.exec("SELECT session_hash FROM accounts WHERE user_id = $1", PgParams().addText(userId));
+        if (row.rows() == 0)
+            return std::nullopt;
+        return std::string(row.bytes(0, 0));
+    });
+}
+
+std::int64_t PostgresBirdingStore::accountCount()
+{
+    return withConnection([](PgConnection &db) { return db.exec("SELECT count(*) FROM accounts").integer(0, 0); });
+}
+
+CreateResult PostgresBirdingStore::createSite(const NewSite &site)
+{
+    return withConnection([&](PgConnection &db) -> CreateResult {
+        PgTransaction transaction(db);
+        if (!exists(db, "SELECT 1 FROM countries WHERE id = $1", site.country))
+            return { CreateOutcome::UnknownCountry, 0 };
+        PgResult id = db.exec(
+            "INSERT INTO sites (country_id, site, location, description, date, observations)"
+            " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+            PgParams()
+                .add(site.country)
+                .add(site.site)
+                .add(site.location)
+                .add(site.description)
+                .add(site.date)
+                .add(site.observations));
+        const std::int64_t siteIndex = id.integer(0, 0);
+        if (const auto comment = firstComment(site, siteIndex))
+            insertComment(db, *comment);
+        countChange(db);
+        commit(transaction);
+        return { CreateOutcome::Created, siteIndex };
+    });
+}
+
+CreateResult PostgresBirdingStore::createComment(const NewComment &comment)
+{
+    return withConnection([&](PgConnection &db) -> CreateResult {
+        PgTransaction transaction(db);
+        if (!exists(db, "SELECT 1 FROM sites WHERE id = $1", comment.site))
+            return { CreateOutcome::UnknownSite, 0 };
+        const std::int64_t index = insertComment(db, comment);
+        countChange(db);
+        commit(transaction);
+        return { CreateOutcome::Created, index };
+    });
+}
+
+namespace {
+
+std::vector<StoreItem> readStoreItems(PgConnection &db)
+{
+    PgResult rows = db.exec(
+        "SELECT title, description, link, image1, image2, dvd, book, pack, id FROM store_items ORDER BY id");
+    std::vector<StoreItem> items;
+    items.reserve(static_cast<std::size_t>(rows.rows()));
+    for (int r = 0; r < rows.rows(); ++r) {
+        items.push_back({ std::string(rows.bytes(r, 0)), std::string(rows.bytes(r, 1)), std::string(rows.bytes(r, 2)),
+                          std::string(rows.bytes(r, 3)), std::string(rows.bytes(r, 4)), std::string(rows.bytes(r, 5)),
+                          std::string(rows.bytes(r, 6)), std::string(rows.bytes(r, 7)), rows.integer(r, 8) });
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<StoreItem> PostgresBirdingStore::storeItems()
+{
+    return withConnection(readStoreItems);
+}
+
+BirdingContent PostgresBirdingStore::content(Parts parts)
+{
+    return withConnection([parts](PgConnection &db) {
+        BirdingContent out;
+        // One snapshot for every table, as on SQLite.
+        PgTransaction snapshot(db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        PgResult countries = db.exec("SELECT id, name, map_url FROM countries ORDER BY id");
+        for (int r = 0; r < countries.rows(); ++r)
+            out.countries.push_back({ countries.integer(r, 0), countries.optionalBytes(r, 1), countries.optionalBytes(r, 2) });
+        PgResult sites = db.exec(
+            "SELECT id, country_id, site, location, description, map_url, date, observations"
+            " FROM sites ORDER BY country_id, id");
+        out.sites.reserve(static_cast<std::size_t>(sites.rows()));
+        for (int r = 0; r < sites.rows(); ++r) {
+            out.sites.push_back({ sites.integer(r, 0), sites.integer(r, 1), sites.optionalBytes(r, 2),
+                                  sites.optionalBytes(r, 3), sites.optionalBytes(r, 4), sites.optionalBytes(r, 5),
+                                  sites.optionalBytes(r, 6), sites.optionalBytes(r, 7) });
+        }
+        PgResult comments = db.exec("SELECT id, site_id, author, comment, date FROM comments ORDER BY site_id, id DESC");
+        out.comments.reserve(static_cast<std::size_t>(comments.rows()));
+        for (int r = 0; r < comments.rows(); ++r) {
+            out.comments.push_back({ comments.integer(r, 0), comments.integer(r, 1), comments.optionalBytes(r, 2),
+                                     comments.optionalBytes(r, 3), comments.optionalBytes(r, 4) });
+        }
+        if (parts == Parts::Everything) {
+            PgResult accounts = db.exec("SELECT user_id, session_hash, created_at FROM accounts ORDER BY user_id");
+            for (int r = 0; r < accounts.rows(); ++r) {
+                out.accounts.push_back({ std::string(accounts.bytes(r, 0)), std::string(accounts.bytes(r, 1)),
+                                         std::string(accounts.bytes(r, 2)) });
+            }
+            out.storeItems = readStoreItems(db);
+        }
+        snapshot.commit();
+        return out;
+    });
+}
+
+bool PostgresBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule rule)
+{
+    return withConnection([&](PgConnection &db) {
+        PgTransaction transaction(db);
+        // Processes starting together with sample data take turns, and each then sees
+        // what the one before committed.
+        db.run("SELECT pg_advisory_xact_lock(7386111)");
+        PgResult empty = db.exec(
+            "SELECT NOT EXISTS (SELECT 1 FROM countries) AND NOT EXISTS (SELECT 1 FROM sites)"
+            " AND NOT EXISTS (SELECT 1 FROM comments) AND NOT EXISTS (SELECT 1 FROM store_items)"
+            " AND ($1 <> 0 OR NOT EXISTS (SELECT 1 FROM accounts))",
+            PgParams().add(std::int64_t(rule == EmptyRule::NoContent)));
+        if (empty.integer(0, 0) == 0)
+            return false;
+
+        insertRows(db, "INSERT INTO accounts (user_id, session_hash, created_at)", 3, content.accounts,
+                   [](PgParams &p, const AccountRecord &a) { p.addText(a.userId).add(a.sessionDigest).addText(a.createdAt); });
+        insertRows(db, "INSERT INTO countries (id, name, map_url)", 3, content.countries,
+                   [](PgParams &p, const CountryRecord &c) { p.add(c.index).add(c.name).add(c.mapUrl); });
+        insertRows(db, "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations)", 8,
+                   content.sites, [](PgParams &p, const SiteRecord &s) {
+                       p.add(s.index).add(s.country).add(s.site).add(s.location).add(s.description).add(s.mapUrl)
+                           .add(s.date).add(s.observations);
+                   });
+        insertRows(db, "INSERT INTO comments (id, site_id, author, comment, date)", 5, content.comments,
+                   [](PgParams &p, const CommentRecord &m) {
+                       p.add(m.index).add(m.site).add(m.author).add(m.comment).add(m.date);
+                   });
+        insertRows(db, "INSERT INTO store_items (id, title, description, link, image1, image2, dvd, book, pack)", 9,
+                   content.storeItems, [](PgParams &p, const StoreItem &i) {
+                       p.add(i.index).add(i.title).add(i.description).add(i.link).add(i.image1).add(i.image2)
+                           .add(i.dvd).add(i.book).add(i.pack);
+                   });
+        // Rows came with their numbers; new ones continue after the highest.
+        for (const char *table : { "sites", "comments", "store_items" }) {
+            const std::string sql = std::string("SELECT setval(pg_get_serial_sequence('") + table
+                + "', 'id'), coalesce(max(id), 0) + 1, false) FROM " + table;
+            db.run(sql.c_str());
+        }
+        countChange(db);
+        commit(transaction);
+        return true;
+    });
+}
+
+std::uint64_t PostgresBirdingStore::changeStamp()
+{
+    return withConnection([](PgConnection &db) {
+        return static_cast<std::uint64_t>(
+            db.exec("SELECT coalesce(sum(changes), 0)::int8 FROM data_changes").integer(0, 0));
+    });
+}
+
+} // namespace tarvelo::server

@@ -1,0 +1,242 @@
+#include "SqliteBirdingStore.h"
+
+#include "SchemaMigrations.h"
+
+namespace tarvelo::server {
+
+namespace {
+
+std::optional<std::string> optionalString(const SqliteStatement &stmt, int column)
+{
+    const auto text = stmt.optionalText(column);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// Inside the caller's transaction; the new comment's number.
+std::int64_t insertComment(SqliteDatabase &db, const NewComment &comment)
+{
+    auto insert = db.prepare("INSERT INTO comments (site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4)");
+    insert.bind(1, comment.site).bind(2, comment.author).bind(3, comment.comment).bind(4, comment.date).run();
+    return db.lastInsertRowId();
+}
+
+// Inside the caller's transaction, as its last statement.
+void countChange(SqliteDatabase &db)
+{
+    auto bump = db.prepare("UPDATE data_changes SET changes = changes + 1 WHERE slot = ?1");
+    bump.bind(1, std::int64_t(changeCounterSlot())).run();
+}
+
+bool exists(SqliteDatabase &db, const char *sql, std::int64_t id)
+{
+    auto stmt = db.prepare(sql);
+    stmt.bind(1, id);
+    return stmt.step();
+}
+
+} // namespace
+
+SqliteBirdingStore::SqliteBirdingStore(std::string path, std::size_t connections)
+    : m_pool([path] { return std::make_unique<SqliteDatabase>(path); }, connections)
+{
+    auto db = m_pool.lease();
+    SchemaMigrations::apply(*db);
+}
+
+bool SqliteBirdingStore::addAccount(std::string_view userId, std::string_view sessionDigest)
+{
+    auto db = m_pool.lease();
+    SqliteTransaction transaction(*db);
+    auto existing = db->prepare("SELECT 1 FROM accounts WHERE user_id = ?1");
+    existing.bind(1, userId);
+    if (existing.step())
+        return false;
+    auto insert = db->prepare("INSERT INTO accounts (user_id, session_hash) VALUES (?1, ?2)");
+    insert.bind(1, userId).bindBlob(2, sessionDigest).run();
+    transaction.commit();
+    return true;
+}
+
+std::optional<std::string> SqliteBirdingStore::sessionDigest(std::string_view userId)
+{
+    auto db = m_pool.lease();
+    auto stmt = db->prepare("SELECT session_hash FROM accounts WHERE user_id = ?1");
+    stmt.bind(1, userId);
+    if (!stmt.step())
+        return std::nullopt;
+    return std::string(stmt.blob(0));
+}
+
+std::int64_t SqliteBirdingStore::accountCount()
+{
+    auto db = m_pool.lease();
+    auto stmt = db->prepare("SELECT count(*) FROM accounts");
+    return stmt.step() ? stmt.integer(0) : 0;
+}
+
+CreateResult SqliteBirdingStore::createSite(const NewSite &site)
+{
+    auto db = m_pool.lease();
+    SqliteTransaction transaction(*db);
+    if (!exists(*db, "SELECT 1 FROM countries WHERE id = ?1", site.country))
+        return { CreateOutcome::UnknownCountry, 0 };
+
+    auto insert = db->prepare(
+        "INSERT INTO sites (country_id, site, location, description, date, observations)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    insert.bind(1, site.country)
+        .bind(2, site.site)
+        .bind(3, site.location)
+        .bind(4, site.description)
+        .bind(5, site.date)
+        .bind(6, site.observations)
+        .run();
+    const std::int64_t siteIndex = db->lastInsertRowId();
+
+    if (const auto comment = firstComment(site, siteIndex))
+        insertComment(*db, *comment);
+    countChange(*db);
+    transaction.commit();
+    return { CreateOutcome::Created, siteIndex };
+}
+
+CreateResult SqliteBirdingStore::createComment(const NewComment &comment)
+{
+    auto db = m_pool.lease();
+    SqliteTransaction transaction(*db);
+    if (!exists(*db, "SELECT 1 FROM sites WHERE id = ?1", comment.site))
+        return { CreateOutcome::UnknownSite, 0 };
+    const std::int64_t index = insertComment(*db, comment);
+    countChange(*db);
+    transaction.commit();
+    return { CreateOutcome::Created, index };
+}
+
+std::vector<StoreItem> SqliteBirdingStore::storeItems()
+{
+    auto db = m_pool.lease();
+    auto stmt = db->prepare(
+        "SELECT title, description, link, image1, image2, dvd, book, pack, id FROM store_items ORDER BY id");
+    std::vector<StoreItem> items;
+    while (stmt.step()) {
+        items.push_back({ std::string(stmt.text(0)), std::string(stmt.text(1)), std::string(stmt.text(2)),
+                          std::string(stmt.text(3)), std::string(stmt.text(4)), std::string(stmt.text(5)),
+                          std::string(stmt.text(6)), std::string(stmt.text(7)), stmt.integer(8) });
+    }
+    return items;
+}
+
+BirdingContent SqliteBirdingStore::content(Parts parts)
+{
+    auto db = m_pool.lease();
+    BirdingContent out;
+    // One snapshot for every table, so a site created meanwhile cannot show up without
+    // its country or a comment without its site.
+    SqliteReadSnapshot snapshot(*db);
+    auto countries = db->prepare("SELECT id, name, map_url FROM countries ORDER BY id");
+    while (countries.step())
+        out.countries.push_back({ countries.integer(0), optionalString(countries, 1), optionalString(countries, 2) });
+    auto sites = db->prepare(
+        "SELECT id, country_id, site, location, description, map_url, date, observations"
+        " FROM sites ORDER BY country_id, id");
+    while (sites.step()) {
+        out.sites.push_back({ sites.integer(0), sites.integer(1), optionalString(sites, 2), optionalString(sites, 3),
+                              optionalString(sites, 4), optionalString(sites, 5), optionalString(sites, 6),
+                              optionalString(sites, 7) });
+    }
+    auto comments = db->prepare(
+        "SELECT id, site_id, author, comment, date FROM comments ORDER BY site_id, id DESC");
+    while (comments.step()) {
+        out.comments.push_back({ comments.integer(0), comments.integer(1), optionalString(comments, 2),
+                                 optionalString(comments, 3), optionalString(comments, 4) });
+    }
+    if (parts == Parts::Tree)
+        return out;
+    auto accounts = db->prepare("SELECT user_id, session_hash, created_at FROM accounts ORDER BY user_id");
+    while (accounts.step()) {
+        out.accounts.push_back(
+            { std::string(accounts.text(0)), std::string(accounts.blob(1)), std::string(accounts.text(2)) });
+    }
+    auto items = db->prepare(
+        "SELECT title, description, link, image1, image2, dvd, book, pack, id FROM store_items ORDER BY id");
+    while (items.step()) {
+        out.storeItems.push_back({ std::string(items.text(0)), std::string(items.text(1)), std::string(items.text(2)),
+                                   std::string(items.text(3)), std::string(items.text(4)), std::string(items.text(5)),
+                                   std::string(items.text(6)), std::string(items.text(7)), items.integer(8) });
+    }
+    return out;
+}
+
+bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule rule)
+{
+    auto db = m_pool.lease();
+    SqliteTransaction transaction(*db);
+    // Checked inside the write transaction, so a client adding a site at the same
+    // moment cannot be mixed into the new data.
+    auto check = db->prepare(
+        "SELECT NOT EXISTS (SELECT 1 FROM countries) AND NOT EXISTS (SELECT 1 FROM sites)"
+        " AND NOT EXISTS (SELECT 1 FROM comments) AND NOT EXISTS (SELECT 1 FROM store_items)"
+        " AND (?1 OR NOT EXISTS (SELECT 1 FROM accounts))");
+    check.bind(1, std::int64_t(rule == EmptyRule::NoContent));
+    if (!check.step() || check.integer(0) == 0)
+        return false;
+
+    auto account = db->prepare("INSERT INTO accounts (user_id, session_hash, created_at) VALUES (?1, ?2, ?3)");
+    for (const AccountRecord &a : content.accounts) {
+        account.reset();
+        account.bind(1, a.userId).bindBlob(2, a.sessionDigest).bind(3, a.createdAt).run();
+    }
+    auto country = db->prepare("INSERT INTO countries (id, name, map_url) VALUES (?1, ?2, ?3)");
+    for (const CountryRecord &c : content.countries) {
+        country.reset();
+        country.bind(1, c.index).bind(2, c.name).bind(3, c.mapUrl).run();
+    }
+    auto site = db->prepare(
+        "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (const SiteRecord &s : content.sites) {
+        site.reset();
+        site.bind(1, s.index)
+            .bind(2, s.country)
+            .bind(3, s.site)
+            .bind(4, s.location)
+            .bind(5, s.description)
+            .bind(6, s.mapUrl)
+            .bind(7, s.date)
+            .bind(8, s.observations)
+            .run();
+    }
+    auto comment = db->prepare("INSERT INTO comments (id, site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (const CommentRecord &m : content.comments) {
+        comment.reset();
+        comment.bind(1, m.index).bind(2, m.site).bind(3, m.author).bind(4, m.comment).bind(5, m.date).run();
+    }
+    auto item = db->prepare(
+        "INSERT INTO store_items (id, title, description, link, image1, image2, dvd, book, pack)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    for (const StoreItem &i : content.storeItems) {
+        item.reset();
+        item.bind(1, i.index)
+            .bind(2, i.title)
+            .bind(3, i.description)
+            .bind(4, i.link)
+            .bind(5, i.image1)
+            .bind(6, i.image2)
+            .bind(7, i.dvd)
+            .bind(8, i.book)
+            .bind(9, i.pack)
+            .run();
+    }
+    countChange(*db);
+    transaction.commit();
+    return true;
+}
+
+std::uint64_t SqliteBirdingStore::changeStamp()
+{
+    auto db = m_pool.lease();
+    auto stmt = db->prepare("SELECT coalesce(sum(changes), 0) FROM data_changes");
+    return stmt.step() ? static_cast<std::uint64_t>(stmt.integer(0)) : 0;
+}
+
+} // namespace tarvelo::server

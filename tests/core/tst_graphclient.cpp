@@ -1,0 +1,161 @@
+// The social network client's Graph API calls: where tokens travel, which addresses may carry
+// them, and how answers and failures reach the callback.
+#include "core/HttpFixture.h"
+#include "core/SettledThreads.h"
+#include "core/UntrustedTlsServer.h"
+#include "social/GraphClient.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using social::GraphClient;
+
+class TestGraphClient : public QObject
+{
+    Q_OBJECT
+
+    struct Outcome {
+        bool done = false;
+        std::optional<QJsonObject> result;
+        QString failure;
+    };
+
+    Outcome callAndWait(GraphClient &client, const QString &path, const social::GraphParameters &params,
+                        const QByteArray &method)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        client.call(path, [outcome](const std::optional<QJsonObject> &result, const QString &failure) {
+            outcome->done = true;
+            outcome->result = result;
+            outcome->failure = failure;
+        }, params, method);
+        // Never from within call().
+        if (outcome->done)
+            return {true, QJsonObject{{"called", "synchronously"}}, {}};
+        QTest::qWaitFor([&] { return outcome->done; }, 10000);
+        return *outcome;
+    }
+
+private slots:
+    void tokensTravelInTheHeaderOrTheBody()
+    {
+        HttpFixture graph;
+        graph.respond({200, R"({"id":"1"})"});
+        GraphClient client(QUrl(graph.baseUrl() + "/v23.0"), [] { return QStringLiteral("USER"); });
+
+        QVERIFY(callAndWait(client, "/104732895521", {{"fields", "access_token"}, {"access_token", "PAGE"}}, "GET").result);
+        QVERIFY(callAndWait(client, "104732895521/feed", {{"access_token", "PAGE"}, {"message", "a&b=c+d %"}}, "POST").result);
+        QVERIFY(callAndWait(client, "/me/feed", {{"message", "hi"}}, "POST").result);
+        QCOMPARE(graph.requests().size(), 3);
+
+        // A GET's own token goes in the header, never in the address.
+        const auto &get = graph.requests().at(0);
+        QCOMPARE(get.target, QByteArray("/v23.0/104732895521?fields=access_token"));
+        QCOMPARE(get.headers.value("authorization"), QByteArray("Bearer PAGE"));
+        // A POST's own token stays its parameter, in the body.
+        const auto &page = graph.requests().at(1);
+        QCOMPARE(page.target, QByteArray("/v23.0/104732895521/feed"));
+        QVERIFY(!page.headers.contains("authorization"));
+        QCOMPARE(page.form(), (QList<std::pair<QString, QString>>{{"access_token", "PAGE"}, {"message", "a&b=c+d %"}}));
+        const auto &me = graph.requests().at(2);
+        QCOMPARE(me.headers.value("authorization"), QByteArray("Bearer USER"));
+        QCOMPARE(me.body, QByteArray("message=hi"));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("an object") << 200 << QByteArray(R"({"id":"7"})") << true << "";
+        QTest::newRow("the service's error")
+            << 400 << QByteArray(R"({"error":{"message":"Invalid OAuth access token.","type":"OAuthException","code":190}})")
+            << false << "Invalid OAuth access token.";
+        QTest::newRow("an error status without a body") << 500 << QByteArray() << false << "HTTP status 500";
+        QTest::newRow("malformed") << 200 << QByteArray(R"({"id":)") << false << "the answer is not a JSON object";
+        QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << false << "the answer is not a JSON object";
+        QTest::newRow("too large") << 200 << QByteArray("{\"a\":\"" + QByteArray(GraphClient::MaxAnswerBytes, 'x') + "\"}")
+                                   << false << "";
+    }
+    void answers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, failure);
+        HttpFixture graph;
+        graph.respond({status, body});
+        GraphClient client(QUrl(graph.baseUrl()), [] { return QStringLiteral("USER"); });
+        const Outcome outcome = callAndWait(client, "/me/feed", {{"message", "m"}}, "POST");
+        QVERIFY(outcome.done);
+        QCOMPARE(bool(outcome.result), succeeds);
+        if (!failure.isEmpty())
+            QCOMPARE(outcome.failure, failure);
+        if (!succeeds)
+            QVERIFY(!outcome.failure.isEmpty());
+    }
+
+    void refusedWithoutSending_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("userToken");
+        QTest::newRow("no token at all") << "LOCAL" << "";
+        QTest::newRow("plain http to another machine") << "http://192.0.2.1/v23.0/" << "USER";
+        QTest::newRow("not http") << "ftp://127.0.0.1/" << "USER";
+    }
+    void refusedWithoutSending()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, userToken);
+        HttpFixture graph;
+        graph.respond({200, R"({"id":"1"})"});
+        GraphClient client(QUrl(base == QLatin1String("LOCAL") ? graph.baseUrl() : base), [userToken] { return userToken; });
+        const Outcome outcome = callAndWait(client, "/me/feed", {{"message", "m"}}, "POST");
+        QVERIFY(outcome.done);
+        QVERIFY(!outcome.result);
+        QVERIFY(!outcome.failure.isEmpty());
+        QCOMPARE(graph.requests().size(), 0);
+    }
+
+    void untrustedCertificateFailsBeforeTheTokenGoesOut()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        UntrustedTlsServer server;
+        QVERIFY(server.isListening());
+        GraphClient client(QUrl(server.baseUrl() + "/v23.0/"), [] { return QStringLiteral("USER"); });
+        const Outcome outcome = callAndWait(client, "/me/feed", {{"message", "m"}}, "POST");
+        QVERIFY(outcome.done);
+        QVERIFY(!outcome.result);
+        QCOMPARE(server.requestsRead(), 0);
+    }
+
+    void secureAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("https") << "https://graph.facebook.com/v23.0/me" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080/social/graph/me" << true;
+        QTest::newRow("http localhost") << "http://localhost:8080/x" << true;
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:8080/x" << true;
+        QTest::newRow("http elsewhere") << "http://graph.facebook.com/me" << false;
+        QTest::newRow("http loopback-looking name") << "http://127.0.0.1.example.com/x" << false;
+    }
+    void secureAddresses()
+    {
+        QFETCH(QString, address);
+        QTEST(GraphClient::carriesSecretsSafely(QUrl(address)), "safe");
+    }
+};
+
+int main(int argc, char **argv)
+{
+    SettledThreads settled;
+    QCoreApplication app(argc, argv);
+    TestGraphClient test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_graphclient.moc"

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "shell/MainHarness.h"
+
+#include "AboutController.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+// The app's own Main.qml driven as a user would: to the Countries tab's screens and the forms
+// on it, taps at the centre of items, keys into the focused one.
+class AppDriver
+{
+public:
+    AppDriver()
+    {
+        views::AboutController::resetBootedForTest();
+        m_main = std::make_unique<MainHarness>();
+    }
+
+    // The start-up synchronisation answered; the splash picture, which takes no taps, is gone.
+    [[nodiscard]] bool start()
+    {
+        if (!m_main->window() || !m_main->waitForStartup())
+            return false;
+        m_main->window()->setProperty("splashShown", false);
+        return QTest::qWaitFor([&] { return !find(m_main->window()->contentItem(), "splash")->isVisible(); }, 5000);
+    }
+
+    [[nodiscard]] MainHarness &main() { return *m_main; }
+    [[nodiscard]] QQuickWindow *window() const { return m_main->window(); }
+    // The Countries tab's top screen.
+    [[nodiscard]] QQuickItem *top() const { return m_main->top(1); }
+    [[nodiscard]] QQuickItem *find(const char *name) const { return find(top(), QString::fromLatin1(name)); }
+    // A form's input by the field's name ("nameTxt").
+    [[nodiscard]] QQuickItem *input(const char *field) const { return find(top(), QStringLiteral("%1Input").arg(field)); }
+    [[nodiscard]] QQuickItem *focused() const { return m_main->window()->activeFocusItem(); }
+    [[nodiscard]] bool settle() const { return m_main->settle(1); }
+    // Whether the Countries tab shows this screen on top, once its transition ended.
+    [[nodiscard]] bool shows(const char *screen, int timeoutMs = 10000) const
+    {
+        return QTest::qWaitFor([&] { return top() && top()->objectName() == QLatin1String(screen); }, timeoutMs) && settle();
+    }
+
+    void click(QQuickItem *target) const
+    {
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_main->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    void type(const QByteArray &text) const
+    {
+        for (char c : text)
+            QTest::keyClick(m_main->window(), c);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) const { QTest::keyClick(m_main->window(), k, m); }
+
+    // The Countries tab on the first country's Sites screen, its list filled.
+    [[nodiscard]] bool openSites()
+    {
+        m_main->selectTab(1);
+        if (!shows("Countries") || !QTest::qWaitFor([&] { return find("countriesList")->property("count").toInt() > 0; }))
+            return false;
+        QMetaObject::invokeMethod(top(), "tourChoose", Q_ARG(QVariant, 0));
+        return shows("Sites") && QTest::qWaitFor([&] { return find("sitesList")->property("count").toInt() > 0; });
+    }
+    // On from there to the first site's Latest information screen.
+    [[nodiscard]] bool openLatestInfo()
+    {
+        if (!openSites())
+            return false;
+        QMetaObject::invokeMethod(top(), "tourChoose", Q_ARG(QVariant, 0));
+        return shows("LatestInfo");
+    }
+    // The Add site form, through the Sites screen's button.
+    [[nodiscard]] bool openAddSite()
+    {
+        if (!openSites())
+            return false;
+        click(find("addNewBtn"));
+        return shows("AddSite");
+    }
+    // The Add information form, through the Latest information screen's button.
+    [[nodiscard]] bool openAddInfo()
+    {
+        if (!openLatestInfo())
+            return false;
+        click(find("addInfoButton"));
+        return shows("AddInfo");
+    }
+
+    // The texts of a list's delegates' property, as far as they are made.
+    [[nodiscard]] static QStringList rowTexts(QQuickItem *list, const char *property)
+    {
+        QStringList texts;
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *row : content->childItems())
+            texts << row->property(property).toString();
+        return texts;
+    }
+
+    [[nodiscard]] static QQuickItem *find(QQuickItem *root, const QString &name)
+    {
+        if (!root)
+            return nullptr;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] static QQuickItem *find(QQuickItem *root, const char *name) { return find(root, QString::fromLatin1(name)); }
+
+private:
+    std::unique_ptr<MainHarness> m_main;
+};
+
+// The objectNames of the screens a tab's stack has shown on top, in order.
+class TopScreens : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TopScreens(QObject *stack) : m_stack(stack)
+    {
+        connect(stack, SIGNAL(currentItemChanged()), this, SLOT(note()));
+        note();
+    }
+    [[nodiscard]] QStringList seen() const { return m_seen; }
+
+private slots:
+    void note()
+    {
+        auto *top = m_stack ? m_stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        const QString name = top ? top->objectName() : QString();
+        if (m_seen.isEmpty() || m_seen.last() != name)
+            m_seen << name;
+    }
+
+private:
+    QPointer<QObject> m_stack;
+    QStringList m_seen;
+};

@@ -1,0 +1,129 @@
+// The forms and the login screen with its real web view, on a virtual X display, against the
+// reference server's social network sandbox: Allow in the sandbox's dialog returns to the
+// form, which posts and closes; a dialog that cannot load lets the user cancel, and the form
+// comes back, posts nothing without a token and closes.
+#include "AppDriver.h"
+#include "FormsFixture.h"
+#include "core/HttpFixture.h"
+#include "shell/UiTestEnvironment.h"
+
+#include "model/proxy/FBProxy.h"
+#include "social/SessionRecord.h"
+
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QtWebView/QtWebView>
+
+using namespace formsfixture;
+using model::proxy::FBProxy;
+using model::proxy::UserProxy;
+
+class TestFormLogin : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestFormLogin(UiTestEnvironment &env) : m_env(env) {}
+
+private:
+    UiTestEnvironment &m_env;
+    ServerProcess m_server;
+    QString m_session;
+    std::unique_ptr<AppDriver> m_app;
+
+    // Presses a button of the sandbox's dialog in the login screen's web view. The view may
+    // still be on its way to the page when asked, so the press is repeated until the login
+    // screen has its answer.
+    bool pressInDialog(const char *id)
+    {
+        QQuickItem *login = m_app->top();
+        QObject *controller = login->property("controller").value<QObject *>();
+        return QTest::qWaitFor([&] {
+            if (m_app->top() != login || controller->property("stage").toString() != QLatin1String("loggingIn"))
+                return true;
+            QObject *view = login->property("webView").value<QObject *>();
+            if (view && !view->property("loading").toBool())
+                QMetaObject::invokeMethod(view, "runJavaScript",
+                                          Q_ARG(QString, QStringLiteral("var b = document.getElementById('%1'); if (b) b.click()")
+                                                             .arg(QLatin1String(id))),
+                                          Q_ARG(QJSValue, QJSValue()));
+            QTest::qWait(200);
+            return false;
+        }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_session = m_server.addAccount(QStringLiteral("1"));
+        QVERIFY(startWithSandbox(m_server));
+    }
+    void init()
+    {
+        configure(m_env.path(), m_server, m_session);
+        setSharing(true, true, std::nullopt);
+        social::HeldSession::clear();
+        m_app = std::make_unique<AppDriver>();
+        QVERIFY(m_app->start());
+    }
+    void cleanup() { m_app.reset(); }
+
+    void allowInTheDialogThenPost()
+    {
+        AppDriver &app = *m_app;
+        const int postsBefore = int(posts(m_server).size());
+        QVERIFY(app.openAddSite());
+        app.click(app.input("nameTxt"));
+        app.type("Dialog test pools");
+        app.click(app.find("addButton"));
+        QVERIFY(app.shows("FBLogin"));
+        QVERIFY(UserProxy::LoggingIn());
+        QVERIFY(pressInDialog("allow"));
+
+        QVERIFY(app.shows("Sites"));
+        QVERIFY(UserProxy::Token() && !UserProxy::Token()->isEmpty());
+        QVERIFY(!UserProxy::LoggingIn());
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, 2, 10000);
+        QStringList sent = posts(m_server).mid(postsBefore);
+        sent.sort();
+        const auto &site = FBProxy::Site();
+        QCOMPARE(sent, (QStringList{kPage + "|page|" + FBProxy::pageSiteMessage(site),
+                                    "me|user|" + FBProxy::userSiteMessage(site)}));
+        QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Dialog test pools")));
+    }
+
+    void dialogUnreachableThenCancel()
+    {
+        AppDriver &app = *m_app;
+        // The dialog's address leads nowhere: the login screen says so and offers Cancel.
+        configure(m_env.path(), m_server.url(QStringLiteral("/gateway.php")), m_server.url(QString()), m_session,
+                  QUrl(QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::closedPort())));
+        const int postsBefore = int(posts(m_server).size());
+        QVERIFY(app.openAddInfo());
+        app.click(app.input("dateTxt"));
+        app.type("24 Dec");
+        app.key(Qt::Key_Return);
+        app.type("Cancelled login owl");
+        app.click(app.find("addBtn"));
+        QVERIFY(app.shows("FBLogin"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.find("messagePanel")->isVisible(), 30000);
+        app.click(app.find("cancelButton"));
+
+        QVERIFY(app.shows("LatestInfo"));
+        QVERIFY(!UserProxy::LoggingIn());
+        QVERIFY(!UserProxy::Token());
+        QTRY_VERIFY(AppDriver::rowTexts(app.find("commentsList"), "comment").contains(QStringLiteral("Cancelled login owl")));
+        QCOMPARE(posts(m_server).mid(postsBefore), QStringList());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    UiTestEnvironment environment;
+    QtWebView::initialize();
+    QGuiApplication app(argc, argv);
+    TestFormLogin test(environment);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_formlogin.moc"

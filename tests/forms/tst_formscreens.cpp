@@ -1,0 +1,313 @@
+// The two form screens as a user meets them inside the app's own Main.qml, offscreen, against
+// the reference server process and its social network sandbox: opened from their screens,
+// filled by keyboard, sent with a tap or a screen reader's press action, closed, and the new
+// entry listed on the screen below; the login screen between them when a share wants it.
+#include "AppDriver.h"
+#include "FormsFixture.h"
+#include "shell/UiTestEnvironment.h"
+
+#include "model/proxy/FBProxy.h"
+#include "social/SessionRecord.h"
+
+#include <QAccessibleActionInterface>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+using namespace formsfixture;
+using model::proxy::FBProxy;
+using model::proxy::UserProxy;
+
+namespace {
+QAccessibleInterface *accessible(QQuickItem *item) { return QAccessible::queryAccessibleInterface(item); }
+bool busy(QQuickItem *form) { return form->property("controller").value<QObject *>()->property("busy").toBool(); }
+} // namespace
+
+class TestFormScreens : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestFormScreens(UiTestEnvironment &env) : m_env(env) {}
+
+private:
+    UiTestEnvironment &m_env;
+    ServerProcess m_server;
+    QString m_session;
+    std::unique_ptr<AppDriver> m_app;
+
+private slots:
+    void initTestCase()
+    {
+        QAccessible::setActive(true);
+        m_session = m_server.addAccount(QStringLiteral("1"));
+        QVERIFY(startWithSandbox(m_server));
+    }
+
+    void init()
+    {
+        configure(m_env.path(), m_server, m_session);
+        setSharing(false, false, std::nullopt);
+        social::HeldSession::clear();
+        m_app = std::make_unique<AppDriver>();
+        QVERIFY(m_app->start());
+        QCOMPARE(m_app->main().startup()->property("status").toString(), QStringLiteral("answered"));
+    }
+    void cleanup() { m_app.reset(); }
+
+    // Both sharing switches off: the site is sent, the form closes once the refreshed tree is
+    // stored, the Sites screen lists the new site, and the login screen never shows.
+    void siteTypedSentAndListed()
+    {
+        AppDriver &app = *m_app;
+        QVERIFY(app.openSites());
+        TopScreens screens(app.main().stack(1));
+        const int sitesBefore = app.find("sitesList")->property("count").toInt();
+        app.click(app.find("addNewBtn"));
+        QVERIFY(app.shows("AddSite"));
+        QQuickItem *form = app.top();
+        QQuickItem *addButton = app.find("addButton");
+
+        // Into the first field, then through all six by Return and Tab.
+        app.click(app.input("nameTxt"));
+        QCOMPARE(app.focused(), app.input("nameTxt"));
+        app.type("Laguna del Test");
+        app.key(Qt::Key_Return);
+        QCOMPARE(app.focused(), app.input("dateTxt"));
+        app.type("23 Dec 2026");
+        app.key(Qt::Key_Tab);
+        QCOMPARE(app.focused(), app.input("observationTxt"));
+        app.type("Cranes");
+        app.key(Qt::Key_Return); // a new line inside the observations
+        app.type("Storks");
+        QCOMPARE(app.input("observationTxt")->property("text").toString(), QStringLiteral("Cranes\nStorks"));
+        app.key(Qt::Key_Tab);
+        QCOMPARE(app.focused(), app.input("descriptionTxt"));
+        app.type("Reed beds");
+        app.key(Qt::Key_Tab);
+        QCOMPARE(app.focused(), app.input("locationTxt"));
+        app.key(Qt::Key_Backtab);
+        QCOMPARE(app.focused(), app.input("descriptionTxt"));
+        app.key(Qt::Key_Tab);
+        app.type("Near the dam");
+        app.key(Qt::Key_Return);
+        QCOMPARE(app.focused(), app.input("authorTxt"));
+        app.type("Tester");
+        // Return in the last field moves to the add button and sends nothing.
+        app.key(Qt::Key_Return);
+        QCOMPARE(app.focused(), addButton);
+        // Nor does the Return held down after it, which now repeats on the button.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(app.window(), &repeat);
+        QVERIFY(!busy(form));
+        // The focused field was scrolled into view on the way down.
+        QVERIFY(AppDriver::find(form, "formFlickable")->property("contentY").toReal() > 0);
+
+        // The button as a screen reader finds it, then a tap.
+        QAccessibleInterface *button = accessible(addButton);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Add site"));
+        app.click(addButton);
+        QVERIFY(busy(form));
+        QVERIFY(!addButton->isEnabled());
+        QQuickItem *indicator = AppDriver::find(form, "busyIndicator");
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(accessible(indicator)->text(QAccessible::Name), QStringLiteral("Loading"));
+
+        QVERIFY(app.shows("Sites"));
+        QTRY_COMPARE(app.find("sitesList")->property("count").toInt(), sitesBefore + 1);
+        QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Laguna del Test")));
+        QCOMPARE(sitesNamed(0, QStringLiteral("Laguna del Test")), 1);
+        QCOMPARE(screens.seen(), (QStringList{"Sites", "AddSite", "Sites"}));
+    }
+
+    // Both sharing switches turned off on the Settings tab, with no Facebook token held: the
+    // accepted site is listed and the login screen never shows.
+    void sharingSwitchedOffInSettingsAsksForNoLogin()
+    {
+        AppDriver &app = *m_app;
+        setSharing(true, true, std::nullopt);
+        app.main().selectTab(3);
+        QTRY_VERIFY(app.main().top(3));
+        QVERIFY(app.main().settle(3));
+        for (const char *name : {"autoAddCheck", "autoAddBirderCheck"}) {
+            QQuickItem *box = AppDriver::find(app.main().top(3), name);
+            app.click(box);
+            QCOMPARE(box->state(), QStringLiteral("Unselected"));
+        }
+        QVERIFY(!UserProxy::AddToStream());
+        QVERIFY(!UserProxy::AddBirderStream());
+
+        QVERIFY(app.openSites());
+        TopScreens screens(app.main().stack(1));
+        app.click(app.find("addNewBtn"));
+        QVERIFY(app.shows("AddSite"));
+        app.click(app.input("nameTxt"));
+        app.type("Charca sin Facebook");
+        app.click(app.find("addButton"));
+        QVERIFY(app.shows("Sites"));
+        QTRY_COMPARE(sitesNamed(0, QStringLiteral("Charca sin Facebook")), 1);
+        QCOMPARE(screens.seen(), (QStringList{"Sites", "AddSite", "Sites"}));
+        QVERIFY(!UserProxy::LoggingIn());
+    }
+
+    // The comment form: filled, sent through a screen reader's press action, closed, and the
+    // comment shown on the Latest information screen.
+    void commentTypedSentAndListed()
+    {
+        AppDriver &app = *m_app;
+        QVERIFY(app.openLatestInfo());
+        const int before = app.find("commentsList")->property("count").toInt();
+        app.click(app.find("addInfoButton"));
+        QVERIFY(app.shows("AddInfo"));
+        QQuickItem *form = app.top();
+        QCOMPARE(app.find("titleText")->property("text").toString(), QStringLiteral("AddInfo"));
+
+        app.click(app.input("dateTxt"));
+        app.type("23 Dec");
+        app.key(Qt::Key_Return);
+        QCOMPARE(app.focused(), app.input("observationTxt"));
+        app.type("Hoopoe on the wall");
+        app.key(Qt::Key_Tab);
+        QCOMPARE(app.focused(), app.input("authorTxt"));
+        app.type("Jo");
+        app.key(Qt::Key_Return);
+        QQuickItem *addBtn = app.find("addBtn");
+        QCOMPARE(app.focused(), addBtn);
+        QVERIFY(!busy(form));
+
+        // What a screen reader reads: the inputs by their captions, the button and its action.
+        QAccessibleInterface *date = accessible(app.input("dateTxt"));
+        QCOMPARE(date->role(), QAccessible::EditableText);
+        QCOMPARE(date->text(QAccessible::Name), QStringLiteral("Date"));
+        QAccessibleInterface *button = accessible(addBtn);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Add sighting"));
+        QVERIFY(button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(busy(form));
+        // Further presses while the call is out send nothing.
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        app.key(Qt::Key_Space);
+
+        QVERIFY(app.shows("LatestInfo"));
+        QTRY_COMPARE(app.find("commentsList")->property("count").toInt(), before + 1);
+        QTRY_VERIFY(AppDriver::rowTexts(app.find("commentsList"), "comment").contains(QStringLiteral("Hoopoe on the wall")));
+        const auto site = model::proxy::CountriesProxy::Countries()->at(0)->sites()->at(0);
+        QCOMPARE(commentsSaying(site->index(), QStringLiteral("Hoopoe on the wall")), 1);
+    }
+
+    // A call that does not get through: the error message over the faded form, the busy
+    // indicator gone, the add button ready for another try.
+    void errorState_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("site") << "AddSite";
+        QTest::newRow("info") << "AddInfo";
+    }
+    void errorState()
+    {
+        QFETCH(QString, form);
+        AppDriver &app = *m_app;
+        ServerProcess stopped;
+        QVERIFY(stopped.start());
+        configure(m_env.path(), stopped, m_session);
+        QCOMPARE(stopped.stop(), 0);
+        const bool site = form == QLatin1String("AddSite");
+        QVERIFY(site ? app.openAddSite() : app.openAddInfo());
+        QQuickItem *screen = app.top();
+        QQuickItem *button = app.find(site ? "addButton" : "addBtn");
+        QQuickItem *message = app.find("errorMessage");
+        QVERIFY(!message->isVisible());
+        app.click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 10000);
+        QCOMPARE(accessible(message)->role(), QAccessible::AlertMessage);
+        QVERIFY(accessible(message)->text(QAccessible::Name).contains(QStringLiteral("could not be sent")));
+        QCOMPARE(app.find("formContent")->opacity(), 0.1);
+        QVERIFY(!app.find("busyIndicator")->isVisible());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(app.top(), screen);
+    }
+
+    // The site form closes the soft keyboard on a tap on a caption or its heading; the
+    // information form leaves the keyboard alone.
+    void captionTapClosesTheKeyboardOnlyOnTheSiteForm()
+    {
+        AppDriver &app = *m_app;
+        QVERIFY(app.openAddInfo());
+        app.click(app.input("dateTxt"));
+        QCOMPARE(app.focused(), app.input("dateTxt"));
+        app.click(app.find("authorTxtCaption"));
+        app.click(app.find("heading"));
+        QCOMPARE(app.focused(), app.input("dateTxt"));
+        app.main().pop(1);
+        QVERIFY(app.shows("LatestInfo"));
+        app.main().pop(1);
+        QVERIFY(app.shows("Sites"));
+
+        app.click(app.find("addNewBtn"));
+        QVERIFY(app.shows("AddSite"));
+        app.click(app.input("nameTxt"));
+        QCOMPARE(app.focused(), app.input("nameTxt"));
+        app.click(app.find("dateTxtCaption"));
+        QVERIFY(!app.input("nameTxt")->hasActiveFocus());
+        app.click(app.input("nameTxt"));
+        QVERIFY(app.input("nameTxt")->hasActiveFocus());
+        app.click(app.find("heading"));
+        QVERIFY(!app.input("nameTxt")->hasActiveFocus());
+    }
+
+    // Typing line after line into the observations, the line with the cursor stays in view.
+    void longObservationKeepsTheCursorInView()
+    {
+        AppDriver &app = *m_app;
+        QVERIFY(app.openAddInfo());
+        QQuickItem *flick = app.find("formFlickable");
+        app.click(app.input("observationTxt"));
+        for (int line = 0; line < 14; ++line) {
+            app.type("Another wader");
+            app.key(Qt::Key_Return);
+        }
+        QQuickItem *area = app.input("observationTxt");
+        const auto cursorBottom = [&] {
+            return area->mapToItem(flick, area->property("cursorRectangle").toRectF().bottomLeft()).y();
+        };
+        QTRY_VERIFY2(cursorBottom() > 0 && cursorBottom() <= flick->height(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(cursorBottom()).arg(flick->height())));
+        QVERIFY(flick->property("contentY").toReal() > 0);
+    }
+
+    // Sharing wanted and no token: the form shows the login screen, which finds the session the
+    // social network client holds, stores its token and goes; the form posts and closes.
+    void loginThenPost()
+    {
+        AppDriver &app = *m_app;
+        setSharing(true, true, std::nullopt);
+        const QString token = sandboxToken(m_server);
+        social::HeldSession::hold(kAppId, {token, QStringLiteral("7")});
+        const int postsBefore = int(posts(m_server).size());
+        QVERIFY(app.openSites());
+        TopScreens screens(app.main().stack(1));
+        app.click(app.find("addNewBtn"));
+        QVERIFY(app.shows("AddSite"));
+        app.click(app.input("nameTxt"));
+        app.type("Login test marsh");
+        app.click(app.find("addButton"));
+
+        QVERIFY(app.shows("Sites"));
+        QCOMPARE(screens.seen(), (QStringList{"Sites", "AddSite", "FBLogin", "AddSite", "Sites"}));
+        QCOMPARE(UserProxy::Token(), std::optional<QString>(token));
+        QVERIFY(!UserProxy::LoggingIn());
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, 2, 10000);
+        QStringList sent = posts(m_server).mid(postsBefore);
+        sent.sort();
+        const auto &site = FBProxy::Site();
+        QCOMPARE(site.site, std::optional<QString>(QStringLiteral("Login test marsh")));
+        QCOMPARE(sent, (QStringList{kPage + "|page|" + FBProxy::pageSiteMessage(site),
+                                    "me|user|" + FBProxy::userSiteMessage(site)}));
+        QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Login test marsh")));
+    }
+};
+
+TARVELO_UI_TEST_MAIN(TestFormScreens)
+#include "tst_formscreens.moc"

@@ -1,0 +1,198 @@
+// The Facebook login screen's rules without a web view: the dialog's address, which answers
+// end the login, and that no attempt follows another without the user's action.
+#include "FBLoginController.h"
+#include "core/TestHome.h"
+#include "model/ConfigurationFile.h"
+#include "model/GlobalSettings.h"
+#include "model/proxy/UserProxy.h"
+#include "social/SessionRecord.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using model::proxy::UserProxy;
+using views::FBLoginController;
+
+namespace {
+const QString kRedirect = QStringLiteral("http://127.0.0.1:5/social/connect/login_success.html");
+
+QString stateOf(const QUrl &dialog)
+{
+    return QUrlQuery(dialog).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+}
+} // namespace
+
+class TestFBLoginController : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("t.conf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("FacebookAppID=184298374651123\n"
+                "OAuthDialogUrl=http://127.0.0.1:5/social/dialog/oauth\n"
+                "OAuthRedirectUrl=" + kRedirect.toUtf8() + "\n");
+        f.close();
+        model::GlobalSettings::load({QStringLiteral("app"), QStringLiteral("--config"), path});
+    }
+    void init()
+    {
+        UserProxy::setToken(std::nullopt);
+        social::HeldSession::clear();
+    }
+
+    void dialogAddressAsksForThePermissionsInOrder()
+    {
+        FBLoginController controller;
+        controller.activate();
+        QCOMPARE(controller.stage(), QStringLiteral("loggingIn"));
+        QVERIFY(controller.webViewWanted());
+        const QUrl dialog = controller.dialogAddress();
+        QCOMPARE(dialog.adjusted(QUrl::RemoveQuery).toString(), QStringLiteral("http://127.0.0.1:5/social/dialog/oauth"));
+        const QUrlQuery q(dialog);
+        QCOMPARE(q.queryItemValue("client_id"), QStringLiteral("184298374651123"));
+        QCOMPARE(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), kRedirect);
+        QCOMPARE(q.queryItemValue("response_type"), QStringLiteral("token"));
+        QCOMPARE(q.queryItemValue("scope", QUrl::FullyDecoded),
+                 QStringLiteral("manage_pages,publish_stream,user_website,user_status,user_about_me"));
+        QVERIFY(stateOf(dialog).size() >= 32);
+
+        // Each login has its own state.
+        FBLoginController other;
+        other.activate();
+        QVERIFY(stateOf(other.dialogAddress()) != stateOf(dialog));
+    }
+
+    // The web view goes to these addresses in turn ("STATE" is this login's state); then the
+    // screen stands in `stage` with `attempts` web views made, the token held or not.
+    void answers_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("message");
+
+        const QString allow = kRedirect + "#access_token=EAAGm0PX4ZCps&expires_in=5183944&state=STATE";
+        const QString deny = kRedirect + "?error=access_denied&error_code=200&error_description=Permissions+error"
+                                         "&error_reason=user_denied&state=STATE#_=_";
+        QTest::newRow("allowed") << QStringList{"http://127.0.0.1:5/social/dialog/oauth?x=1", allow}
+                                 << "done" << 1 << "EAAGm0PX4ZCps" << "";
+        QTest::newRow("other pages of the dialog change nothing")
+            << QStringList{"http://127.0.0.1:5/social/help", kRedirect + ".evil#access_token=x&state=STATE"}
+            << "loggingIn" << 1 << "" << "";
+        QTest::newRow("cancelled once: the dialog again") << QStringList{deny} << "loggingIn" << 2 << "" << "";
+        QTest::newRow("cancelled twice: the message")
+            << QStringList{deny, deny} << "message" << 2 << "" << FBLoginController::notLoggedInMessage();
+        QTest::newRow("cancelled, then allowed") << QStringList{deny, allow} << "done" << 2 << "EAAGm0PX4ZCps" << "";
+        QTest::newRow("wrong state refused")
+            << QStringList{kRedirect + "#access_token=stolen&state=other"}
+            << "message" << 1 << "" << FBLoginController::unconfirmedMessage();
+        QTest::newRow("no state refused") << QStringList{kRedirect + "#access_token=stolen"}
+                                          << "message" << 1 << "" << FBLoginController::unconfirmedMessage();
+        QTest::newRow("another host is not the redirect")
+            << QStringList{"http://127.0.0.2:5/social/connect/login_success.html#access_token=x&state=STATE"}
+            << "loggingIn" << 1 << "" << "";
+        QTest::newRow("another port is not the redirect")
+            << QStringList{"http://127.0.0.1:6/social/connect/login_success.html#access_token=x&state=STATE"}
+            << "loggingIn" << 1 << "" << "";
+        QTest::newRow("a user part is not the redirect")
+            << QStringList{"http://me@127.0.0.1:5/social/connect/login_success.html#access_token=x&state=STATE"}
+            << "loggingIn" << 1 << "" << "";
+        QTest::newRow("the redirect without a token")
+            << QStringList{kRedirect + "#state=STATE"} << "message" << 1 << "" << FBLoginController::notLoggedInMessage();
+        QTest::newRow("another error") << QStringList{kRedirect + "?error=server_error&state=STATE"}
+                                       << "message" << 1 << "" << FBLoginController::notLoggedInMessage();
+    }
+    void answers()
+    {
+        QFETCH(QStringList, addresses);
+        FBLoginController controller;
+        QSignalSpy left(&controller, &FBLoginController::leave);
+        controller.activate();
+        for (const QString &address : addresses) {
+            QString a = address;
+            a.replace(QStringLiteral("STATE"), stateOf(controller.dialogAddress()));
+            controller.addressSeen(QUrl(a));
+        }
+        QTEST(controller.stage(), "stage");
+        QTEST(controller.attempts(), "attempts");
+        QTEST(controller.message(), "message");
+        QFETCH(QString, token);
+        QCOMPARE(UserProxy::Token().value_or(QString()), token);
+        QCOMPARE(left.count(), token.isEmpty() ? 0 : 1);
+        QCOMPARE(controller.webViewWanted(), controller.stage() == QLatin1String("loggingIn"));
+    }
+
+    void pageThatCannotLoadWaitsForTheUser()
+    {
+        FBLoginController controller;
+        QSignalSpy left(&controller, &FBLoginController::leave);
+        controller.activate();
+        controller.pageFailed();
+        QCOMPARE(controller.stage(), QStringLiteral("message"));
+        QCOMPARE(controller.message(), FBLoginController::unreachableMessage());
+        QVERIFY(!controller.webViewWanted());
+        // Late reports of the gone web view start nothing.
+        controller.pageFailed();
+        controller.addressSeen(QUrl(kRedirect + "#access_token=x&state=" + stateOf(controller.dialogAddress())));
+        QCOMPARE(controller.attempts(), 1);
+        QVERIFY(!UserProxy::Token());
+
+        controller.tryAgain();
+        QCOMPARE(controller.stage(), QStringLiteral("loggingIn"));
+        QCOMPARE(controller.attempts(), 2);
+        controller.webViewFailed();
+        QCOMPARE(controller.message(), FBLoginController::noWebViewMessage());
+
+        controller.cancel();
+        QCOMPARE(controller.stage(), QStringLiteral("done"));
+        QCOMPARE(left.count(), 1);
+        QVERIFY(!UserProxy::Token());
+        controller.tryAgain();
+        QCOMPARE(controller.attempts(), 2);
+    }
+
+    void noWebViewPossibleShowsTheMessageAtOnce()
+    {
+        FBLoginController controller;
+        controller.setWebViewPossible(false);
+        controller.activate();
+        QCOMPARE(controller.stage(), QStringLiteral("message"));
+        QCOMPARE(controller.message(), FBLoginController::noWebViewMessage());
+        QCOMPARE(controller.attempts(), 0);
+        controller.tryAgain();
+        QCOMPARE(controller.stage(), QStringLiteral("message"));
+        QCOMPARE(controller.attempts(), 0);
+        QVERIFY(!controller.webViewWanted());
+    }
+
+    void heldSessionNeedsNoDialog()
+    {
+        social::HeldSession::hold(QStringLiteral("184298374651123"), {QStringLiteral("held-token"), QStringLiteral("7")});
+        FBLoginController controller;
+        QSignalSpy left(&controller, &FBLoginController::leave);
+        controller.activate();
+        QCOMPARE(controller.stage(), QStringLiteral("done"));
+        QCOMPARE(controller.attempts(), 0);
+        QCOMPARE(UserProxy::Token(), std::optional<QString>(QStringLiteral("held-token")));
+        QCOMPARE(left.count(), 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QGuiApplication app(argc, argv);
+    TestFBLoginController test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fblogincontroller.moc"
