@@ -4,9 +4,10 @@ import Tarvelo
 
 // The Facebook login: the OAuth dialog in a fresh embedded web view over the wooden
 // background. A session stores its token in UserProxy.Token and the screen removes itself;
-// when the dialog cannot be shown, or was declined twice, a short message offers
-// "Try again" and "Cancel" (which leaves without logging in). A session the social network
-// client already holds (social::HeldSession) is taken at once, without a dialog.
+// when the dialog cannot be shown (also when its page stays silent for a call's time limit),
+// or was declined twice, a short message offers "Try again" and "Cancel" (which leaves
+// without logging in). A session the social network client already holds
+// (social::HeldSession) is taken at once, without a dialog.
 Item {
     id: login
     objectName: "FBLogin"
@@ -61,7 +62,10 @@ Item {
         anchors.fill: parent
         active: controller.webViewWanted
         source: "../components/LoginWebView.qml"
-        onLoaded: item.url = controller.dialogAddress
+        onLoaded: {
+            item.timeLimit = controller.pageTimeLimit
+            item.url = controller.dialogAddress
+        }
         onStatusChanged: if (status === Loader.Error) controller.webViewFailed()
     }
     Connections {

@@ -3,6 +3,8 @@
 #include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 
+#include <remoting/RequestTimeouts.h>
+
 using model::GlobalSettings;
 using model::proxy::UserProxy;
 
@@ -30,6 +32,11 @@ void FBLoginController::activate()
         return finishWith(*held);
     m_cancelledBefore = false;
     startLogin();
+}
+
+int FBLoginController::pageTimeLimit() const
+{
+    return int(RequestTimeouts::limit(RequestTimeouts::Kind::Call).count());
 }
 
 void FBLoginController::setWebViewPossible(bool possible)

@@ -17,7 +17,8 @@ namespace views {
 // the screen leaves. A cancelled dialog is offered again once; a second cancel in a row, a
 // page that cannot load, a web view that cannot be made or an answer that fails its checks
 // show a short message with "Try again" and "Cancel", so no attempt follows another without
-// the user's action.
+// the user's action. A page that makes no progress for a call's time limit counts as a page
+// that cannot load, so a silent login server never leaves the screen blank.
 class FBLoginController : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ class FBLoginController : public QObject
     // False where no web view can be shown (a window system without graphics, such as the
     // offscreen platform): the screen then shows its message at once.
     Q_PROPERTY(bool webViewPossible READ webViewPossible WRITE setWebViewPossible NOTIFY webViewPossibleChanged)
+    // Milliseconds a page of the dialog may load without progress before it counts as a page
+    // that cannot load: a call's limit (RequestTimeouts), read for each fresh web view.
+    Q_PROPERTY(int pageTimeLimit READ pageTimeLimit NOTIFY webViewWantedChanged)
 
 public:
     explicit FBLoginController(QObject *parent = nullptr);
@@ -46,6 +50,7 @@ public:
     [[nodiscard]] int attempts() const { return m_attempts; }
     [[nodiscard]] bool webViewPossible() const { return m_webViewPossible; }
     void setWebViewPossible(bool possible);
+    [[nodiscard]] int pageTimeLimit() const;
 
     // The screen became active: initialise the client, then log in unless a session is held.
     Q_INVOKABLE void activate();

@@ -75,34 +75,49 @@ Item {
         color: "#b4d8e8"
         clip: true
 
+        // One zoom or pan step of the keyboard and of a screen reader's actions. Scrolling
+        // left shows more of what lies to the left, so the picture moves right.
+        function zoomIn() { controller.zoom(1.25, 1.25) }
+        function zoomOut() { controller.zoom(0.8, 0.8) }
+        function scrollBy(columns, rows) {
+            const step = 40 * maps.boardScale
+            controller.pan(-columns * step, -rows * step)
+        }
+
         // The keyboard zooms with + and - and moves the picture with the arrows, while the
-        // gestures are on.
+        // gestures are on; a screen reader does the same through the increase, decrease and
+        // scroll actions.
         activeFocusOnTab: controller.gesturesAttached
         Accessible.role: Accessible.Pane
         Accessible.name: qsTr("Map area")
         Accessible.description: qsTr("Plus and minus zoom, the arrow keys move the map")
+        Accessible.onIncreaseAction: mapArea.zoomIn()
+        Accessible.onDecreaseAction: mapArea.zoomOut()
+        Accessible.onScrollLeftAction: mapArea.scrollBy(-1, 0)
+        Accessible.onScrollRightAction: mapArea.scrollBy(1, 0)
+        Accessible.onScrollUpAction: mapArea.scrollBy(0, -1)
+        Accessible.onScrollDownAction: mapArea.scrollBy(0, 1)
         Keys.enabled: controller.gesturesAttached
         Keys.onPressed: (event) => {
-            const step = 40 * maps.boardScale
             switch (event.key) {
             case Qt.Key_Plus:
             case Qt.Key_Equal:
-                controller.zoom(1.25, 1.25)
+                mapArea.zoomIn()
                 break
             case Qt.Key_Minus:
-                controller.zoom(0.8, 0.8)
+                mapArea.zoomOut()
                 break
             case Qt.Key_Left:
-                controller.pan(step, 0)
+                mapArea.scrollBy(-1, 0)
                 break
             case Qt.Key_Right:
-                controller.pan(-step, 0)
+                mapArea.scrollBy(1, 0)
                 break
             case Qt.Key_Up:
-                controller.pan(0, step)
+                mapArea.scrollBy(0, -1)
                 break
             case Qt.Key_Down:
-                controller.pan(0, -step)
+                mapArea.scrollBy(0, 1)
                 break
             default:
                 return

@@ -3,9 +3,11 @@
 #include "core/HttpFixture.h"
 #include "core/SettledThreads.h"
 #include "core/UntrustedTlsServer.h"
+#include "remoting/RequestTimeouts.h"
 #include "social/GraphClient.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using social::GraphClient;
@@ -95,6 +97,29 @@ private slots:
             QCOMPARE(outcome.failure, failure);
         if (!succeeds)
             QVERIFY(!outcome.failure.isEmpty());
+    }
+
+    // A server that takes the call and never answers: the call ends as a failure once a call's
+    // limit has passed (lowered here), whichever way it was sent.
+    void silentServerFails_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("GET") << QByteArray("GET");
+        QTest::newRow("POST") << QByteArray("POST");
+    }
+    void silentServerFails()
+    {
+        QFETCH(QByteArray, method);
+        RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([] { RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {}); });
+        HttpFixture graph;
+        graph.respond(HttpFixture::Response{200, {}, "application/json", true, HttpFixture::Ending::Never});
+        GraphClient client(QUrl(graph.baseUrl()), [] { return QStringLiteral("USER"); });
+        const Outcome outcome = callAndWait(client, "/me/feed", {{"message", "m"}}, method);
+        QVERIFY(outcome.done);
+        QVERIFY(!outcome.result);
+        QVERIFY(!outcome.failure.isEmpty());
+        QCOMPARE(graph.requests().size(), 1);
     }
 
     void refusedWithoutSending_data()

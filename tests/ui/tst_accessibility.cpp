@@ -1,6 +1,7 @@
 // The app as a screen reader and a keyboard meet it: the real Main.qml offscreen, read through
 // Qt's accessibility interface (what AT-SPI or TalkBack hands to a screen reader) and driven
 // by its press actions alone, or by keys alone.
+#include "StoreFixture.h"
 #include "UiFixture.h"
 #include "shell/MainHarness.h"
 #include "shell/UiTestEnvironment.h"
@@ -33,12 +34,27 @@ const QHash<QString, QAccessible::Role> &roleNames()
         {"ListItem", QAccessible::ListItem},   {"Indicator", QAccessible::Indicator},
         {"Graphic", QAccessible::Graphic},     {"CheckBox", QAccessible::CheckBox},
         {"EditableText", QAccessible::EditableText}, {"Heading", QAccessible::Heading},
-        {"AlertMessage", QAccessible::AlertMessage},
+        {"AlertMessage", QAccessible::AlertMessage}, {"Pane", QAccessible::Pane},
     };
     return names;
 }
 
 QString roleName(QAccessible::Role role) { return roleNames().key(role, QString::number(role)); }
+
+// The actions a table names, by the short names it uses.
+const QHash<QString, QString> &actionNames()
+{
+    static const QHash<QString, QString> names{
+        {"press", QAccessibleActionInterface::pressAction()},
+        {"increase", QAccessibleActionInterface::increaseAction()},
+        {"decrease", QAccessibleActionInterface::decreaseAction()},
+        {"scrollLeft", QAccessibleActionInterface::scrollLeftAction()},
+        {"scrollRight", QAccessibleActionInterface::scrollRightAction()},
+        {"scrollUp", QAccessibleActionInterface::scrollUpAction()},
+        {"scrollDown", QAccessibleActionInterface::scrollDownAction()},
+    };
+    return names;
+}
 
 void collect(QAccessibleInterface *iface, QList<Node> &out)
 {
@@ -76,7 +92,7 @@ QString describe(const QList<Node> &nodes)
     return lines.join('\n');
 }
 
-// "Role|Name" or "Role|Name|press,selected"; a name ending in * matches by its start.
+// "Role|Name" or "Role|Name|press,increase,selected"; a name ending in * matches by its start.
 bool matches(const Node &n, const QString &pattern)
 {
     const QStringList fields = pattern.split('|');
@@ -86,9 +102,7 @@ bool matches(const Node &n, const QString &pattern)
     if (name.endsWith('*') ? !n.name.startsWith(name.chopped(1)) : n.name != name)
         return false;
     for (const QString &want : fields.value(2).split(',', Qt::SkipEmptyParts)) {
-        if (want == QLatin1String("press") && !n.actions.contains(QAccessibleActionInterface::pressAction()))
-            return false;
-        if (want == QLatin1String("selected") && !n.selected)
+        if (want == QLatin1String("selected") ? !n.selected : !n.actions.contains(actionNames().value(want, want)))
             return false;
     }
     return true;
@@ -150,6 +164,10 @@ bool showsFocusRing(QQuickItem *item)
     return false;
 }
 
+const char *const WingsLink = "https://example.org/store/wings";
+const char *const PackLink = "https://example.org/store/wings-pack";
+const char *const CliffsLink = "https://example.org/store/cliffs";
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -161,8 +179,20 @@ public:
 
 private:
     std::unique_ptr<MainHarness> m_main;
+    // The Store's kinds open their pages here rather than in a browser.
+    std::unique_ptr<storefixture::RecordingLinkOpener> m_opener;
 
-    // The selected tab's stack at rest and a list fill that was due has run.
+    // What a check names: "opened" is the last address handed to the browser, anything else
+    // a property path of the screen on top of the tab.
+    QString checked(int tab, const QString &path) const
+    {
+        if (path == QLatin1String("opened"))
+            return m_opener->opened.isEmpty() ? QString() : m_opener->opened.last().toString();
+        return valueAt(m_main->top(tab), path).toString();
+    }
+
+    // The selected tab's stack at rest, a list fill that was due has run and a map picture
+    // that was loading has loaded.
     bool settle() const
     {
         return QTest::qWaitFor([&] {
@@ -170,12 +200,14 @@ private:
             if (m_main->stack(tab)->property("busy").toBool())
                 return false;
             QQuickItem *top = m_main->top(tab);
-            return top && !valueAt(top, QStringLiteral("controller.fillPending")).toBool();
+            return top && !valueAt(top, QStringLiteral("controller.fillPending")).toBool()
+                && !valueAt(top, QStringLiteral("controller.loading")).toBool();
         }, 5000);
     }
 
-    // Presses the showing element named `name` through its accessibility press action; or
-    // "state:X" switches the About screen to state X, as the shell does.
+    // Presses the showing element named `what` through its accessibility press action, or
+    // "action:name" does another action of it ("increase:Map area"); or "state:X" switches the
+    // About screen to state X, as the shell does.
     bool step(const QString &what)
     {
         if (what.startsWith(QLatin1String("state:"))) {
@@ -187,10 +219,14 @@ private:
             m_main->push(m_main->currentTab(), what.mid(5));
             return settle();
         }
+        const QString prefix = what.section(':', 0, 0);
+        const bool other = prefix != what && actionNames().contains(prefix);
+        const QString name = other ? what.mid(prefix.size() + 1) : what;
+        const QString action = actionNames().value(other ? prefix : QStringLiteral("press"));
         Node target;
         const bool found = QTest::qWaitFor([&] {
             for (const Node &n : showing(m_main->window())) {
-                if (n.name == what && n.actions.contains(QAccessibleActionInterface::pressAction())) {
+                if (n.name == name && n.actions.contains(action)) {
                     target = n;
                     return true;
                 }
@@ -198,10 +234,11 @@ private:
             return false;
         }, 5000);
         if (!found) {
-            qWarning().noquote() << "nothing to press named" << what << "among\n" << describe(showing(m_main->window()));
+            qWarning().noquote() << "nothing named" << name << "with" << action << "among\n"
+                                 << describe(showing(m_main->window()));
             return false;
         }
-        target.iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        target.iface->actionInterface()->doAction(action);
         return settle();
     }
 
@@ -220,8 +257,7 @@ private:
         QTRY_COMPARE(m_main->top(tab)->objectName(), top);
         QTRY_COMPARE(m_main->depth(tab), depth);
         if (!check.isEmpty()) {
-            const QString path = check.section('=', 0, 0);
-            QTRY_COMPARE(valueAt(m_main->top(tab), path).toString(), check.section('=', 1));
+            QTRY_COMPARE(checked(tab, check.section('=', 0, 0)), check.section('=', 1));
         }
     }
 
@@ -230,6 +266,10 @@ private slots:
     {
         views::AboutController::resetBootedForTest();
         store(sample());
+        m_opener = std::make_unique<storefixture::RecordingLinkOpener>();
+        // Two Store items: the first offered as a DVD and a pack, the second as a book.
+        storefixture::store({storefixture::item("Wings over the marismas", WingsLink, "", "", "true", "false", PackLink),
+                             storefixture::item("Seabird cliffs", CliffsLink, "", "", "false", "true", "false")});
         model::proxy::CurrentProxy::setCountryIndex(0);
         model::proxy::CurrentProxy::setSiteIndex(0);
         // No data service is configured: the start-up call fails at once and the stored tree shows.
@@ -240,7 +280,11 @@ private slots:
         QVERIFY(m_main->waitForStartup());
         QTRY_COMPARE(m_main->aboutState(), QStringLiteral("About"));
     }
-    void cleanup() { m_main.reset(); }
+    void cleanup()
+    {
+        m_main.reset();
+        m_opener.reset();
+    }
 
     // Each screen, reached through press actions alone: what a screen reader finds there, what
     // it must not find (a covered screen, a hidden tab or state), and where the presses led.
@@ -313,15 +357,20 @@ private slots:
             << QStringList{"Button|Site details|press"} << QStringList{"StaticText|Marshes of the Guadalquivir"};
         QTest::newRow("Map")
             << sitesPath + QStringList{"Map"} << 1 << "Maps" << 3
-            << QStringList{"Button|Back|press", "Graphic|Map of Spain"}
+            << QStringList{"Button|Back|press", "Graphic|Map of Spain",
+                           "Pane|Map area|increase,decrease,scrollLeft,scrollRight,scrollUp,scrollDown"}
             << QStringList{"List|Sites in Spain", "Indicator|Loading", "Button|Map"};
         QTest::newRow("Map, Back")
             << sitesPath + QStringList{"Map", "Back"} << 1 << "Sites" << 2 << QStringList{"Button|Map|press"}
             << QStringList{"Graphic|Map of Spain"};
         QTest::newRow("Store tab")
             << QStringList{"Store"} << 2 << "Store" << 1 << QStringList{"PageTab|Store|press,selected", "StaticText|Store", "List|Store items",
-                          "StaticText|Our shelves hold what we would want*", "Indicator|Scroll position"}
-            << QStringList{"List|Countries", "StaticText|Version: *"};
+                          "StaticText|Our shelves hold what we would want*", "Indicator|Scroll position",
+                          "ListItem|Wings over the marismas", "Button|DVD: Wings over the marismas|press",
+                          "Button|Pack: Wings over the marismas|press", "ListItem|Seabird cliffs",
+                          "Button|Book: Seabird cliffs|press"}
+            << QStringList{"List|Countries", "StaticText|Version: *", "Button|Book: Wings over the marismas",
+                           "Button|DVD: Seabird cliffs", "StaticText|The shelves stay empty*"};
         QTest::newRow("Settings tab")
             << QStringList{"Settings"} << 3 << "Settings" << 1 << QStringList{"PageTab|Settings|press,selected", "StaticText|Settings", "StaticText|Sharing on Facebook",
                           "CheckBox|Keep my Facebook information while the app runs|press",
@@ -393,13 +442,26 @@ private slots:
                                                    << "controller.siteName=Monfrag\u00fce";
         QTest::newRow("Map opens the country's map") << QStringList{"Countries", "Kenya", "Map"}
                                                      << "controller.countryName=Kenya";
+        const QStringList map{"Countries", "Spain", "Map"};
+        QTest::newRow("the map area's increase zooms in") << map + QStringList{"increase:Map area"}
+                                                          << "controller.imageScaleX=1.25";
+        QTest::newRow("the map area's decrease zooms out") << map + QStringList{"decrease:Map area"}
+                                                           << "controller.imageScaleY=0.8";
+        // Scrolling left shows what lies to the left: the picture moves right, by the arrow
+        // keys' step.
+        QTest::newRow("the map area's scroll left") << map + QStringList{"scrollLeft:Map area"} << "controller.imageX=20";
+        QTest::newRow("the map area's scroll right") << map + QStringList{"scrollRight:Map area"} << "controller.imageX=-20";
+        QTest::newRow("the map area's scroll up") << map + QStringList{"scrollUp:Map area"} << "controller.imageY=20";
+        QTest::newRow("the map area's scroll down") << map + QStringList{"scrollDown:Map area"} << "controller.imageY=-20";
+        QTest::newRow("a Store kind opens its own page") << QStringList{"Store", "Pack: Wings over the marismas"}
+                                                          << QStringLiteral("opened=%1").arg(PackLink);
     }
     void pressActions()
     {
         QFETCH(QStringList, path);
         QFETCH(QString, check);
         QVERIFY(follow(path));
-        QTRY_COMPARE(valueAt(m_main->top(1), check.section('=', 0, 0)).toString(), check.section('=', 1));
+        QTRY_COMPARE(checked(m_main->currentTab(), check.section('=', 0, 0)), check.section('=', 1));
         QCOMPARE(model::proxy::CurrentProxy::CountryIndex(), path.contains("Kenya") ? 1 : 0);
         if (path.contains(QStringLiteral("Monfrag\u00fce")))
             QCOMPARE(model::proxy::CurrentProxy::SiteIndex(), 1);
@@ -439,8 +501,19 @@ private slots:
         QTest::newRow("Site details: Backspace goes back") << latest + QStringList{"Site details"} << "Backspace" << 1 << "LatestInfo" << 3 << "";
         QTest::newRow("Map: plus zooms in") << map << "Tab Tab Plus" << 1 << "Maps" << 3 << "controller.imageScaleX=1.25";
         QTest::newRow("Map: minus zooms out") << map << "Tab Tab Minus" << 1 << "Maps" << 3 << "controller.imageScaleX=0.8";
+        QTest::newRow("Map: Left moves the picture right") << map << "Tab Tab Left" << 1 << "Maps" << 3 << "controller.imageX=20";
+        QTest::newRow("Map: Right moves the picture left") << map << "Tab Tab Right Right" << 1 << "Maps" << 3 << "controller.imageX=-40";
+        QTest::newRow("Map: Up moves the picture down") << map << "Tab Tab Up" << 1 << "Maps" << 3 << "controller.imageY=20";
+        QTest::newRow("Map: Down moves the picture up") << map << "Tab Tab Down" << 1 << "Maps" << 3 << "controller.imageY=-20";
         QTest::newRow("Map: Escape goes back") << map << "Tab Tab Escape" << 1 << "Sites" << 2 << "";
         QTest::newRow("two screens back by keys") << latest << "Escape Escape" << 1 << "Countries" << 1 << "";
+        const QStringList store{"Store"};
+        QTest::newRow("Store: Return on the first kind opens the item's page") << store << "Tab Return" << 2 << "Store" << 1
+                                                                               << QStringLiteral("opened=%1").arg(WingsLink);
+        QTest::newRow("Store: Tab goes on to the next item's kinds") << store << "Tab Tab Tab Space" << 2 << "Store" << 1
+                                                                     << QStringLiteral("opened=%1").arg(CliffsLink);
+        QTest::newRow("Store: Escape on the root opens nothing") << store << "Tab Escape Backspace" << 2 << "Store" << 1
+                                                                 << "opened=";
         const QStringList addSite = sites + QStringList{"Add New Site"};
         const QStringList addInfo = latest + QStringList{"Add info"};
         QTest::newRow("Add site: Escape goes back") << addSite << "Escape" << 1 << "Sites" << 2 << "";
@@ -497,6 +570,9 @@ private slots:
         QTest::newRow("Site details") << QStringList{"Countries", "Spain", "Do\u00f1ana", "Site details"}
                                       << QStringList{"Back"} + tabs;
         QTest::newRow("Map") << QStringList{"Countries", "Spain", "Map"} << QStringList{"Back", "Map area"} + tabs;
+        QTest::newRow("Store") << QStringList{"Store"}
+                               << QStringList{"DVD: Wings over the marismas", "Pack: Wings over the marismas",
+                                              "Book: Seabird cliffs"} + tabs;
         QTest::newRow("Settings") << QStringList{"Settings"}
                                   << QStringList{"Keep my Facebook information while the app runs",
                                                  "Post the sites and sightings I add on my own Facebook feed",

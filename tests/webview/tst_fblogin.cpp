@@ -1,12 +1,13 @@
 // The Facebook login screen with its real web view against a small dialog server and against
 // the reference server's social sandbox: Allow stores the token and the screen leaves; Cancel
-// offers the dialog once more and then waits for the user; a dialog that cannot load waits for
-// the user; an answer with a wrong state is refused.
+// offers the dialog once more and then waits for the user; a dialog that cannot load, or whose
+// server stays silent, waits for the user; an answer with a wrong state is refused.
 #include "ScreenHarness.h"
 #include "core/HttpFixture.h"
 #include "core/TestHome.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
+#include "remoting/RequestTimeouts.h"
 #include "social/SessionRecord.h"
 #ifdef TARVELO_SERVER_BIN
 #include "server/ServerProcess.h"
@@ -163,17 +164,38 @@ private slots:
         QVERIFY(!UserProxy::Token());
     }
 
+    // A dialog server where nothing listens, or one that takes the connection and never
+    // answers: the page fails (the silent one once a call's limit has passed), and the message
+    // waits for the user.
+    void dialogThatCannotLoadWaitsForTheUser_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("nothing listens") << false;
+        QTest::newRow("the server stays silent") << true;
+    }
     void dialogThatCannotLoadWaitsForTheUser()
     {
-        configure(QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::closedPort()));
+        QFETCH(bool, silent);
+        HttpFixture silentServer;
+        silentServer.respond(HttpFixture::Response{200, {}, "text/html", true, HttpFixture::Ending::Never});
+        // The silent page runs out after a short limit rather than a call's 20 s.
+        const auto restoreLimit = qScopeGuard([] { RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {}); });
+        if (silent)
+            RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, std::chrono::milliseconds(500));
+        configure(silent ? silentServer.baseUrl() : QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::closedPort()));
         QQuickItem *screen = openLogin();
+        QCOMPARE(controllerOf(screen)->property("pageTimeLimit").toInt(), silent ? 500 : int(RequestTimeouts::DefaultCall.count()));
         QTRY_COMPARE_WITH_TIMEOUT(stageOf(screen), QStringLiteral("message"), 20000);
         QCOMPARE(controllerOf(screen)->property("message").toString(),
                  QStringLiteral("Facebook's login page could not be loaded."));
+        QVERIFY(!screen->property("webView").value<QObject *>());
+        if (silent)
+            QVERIFY(!silentServer.requests().isEmpty());
         QTest::qWait(500);
         QCOMPARE(controllerOf(screen)->property("attempts").toInt(), 1);
 
         // Try again, now with a dialog that answers: a fresh web view and the dialog.
+        RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {});
         configure(m_dialog->baseUrl());
         QQuickItem *tryAgain = ScreenHarness::item(screen, QStringLiteral("tryAgainButton"));
         m_harness->click(tryAgain);
