@@ -133,10 +133,11 @@ public:
             QMetaObject::invokeMethod(tabShell, "selectTab", Q_ARG(int, tab));
             m_tab = tab;
             settle(400);
-            if (!topName().isEmpty())
-                shoot(topName().toLatin1().constData());
-            else
-                expectScreen(tab == 2 ? "Store" : "Settings");
+            if (!expectScreen(tab == 2 ? "Store" : "Settings"))
+                continue;
+            if (tab == 2)
+                expectStoreItems();
+            shoot(topName().toLatin1().constData());
         }
     }
 
@@ -157,6 +158,17 @@ private:
                             << topName() << "\"\n";
         ++m_failures;
         return false;
+    }
+
+    // The tour runs after a synchronisation, so the Store shows the items it stored; an empty
+    // shelf here means the items were lost on the way to the screen.
+    void expectStoreItems()
+    {
+        QObject *list = top()->property("list").value<QObject *>();
+        if (list && list->property("count").toInt() > 0)
+            return;
+        QTextStream(stderr) << "tour: " << m_profile << ": the Store lists no items\n";
+        ++m_failures;
     }
 
     // Whether the top screen still has work under way that changes its picture: a list waiting

@@ -123,7 +123,7 @@ private slots:
         const QByteArray output = app.readAll();
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, output.constData());
         for (const char *screen : {"About", "Countries", "Sites", "LatestInfo", "AddInfo", "AddInfo-error", "ExtraInfo",
-                                   "AddSite", "AddSite-error", "Maps"})
+                                   "AddSite", "AddSite-error", "Maps", "Store", "Settings"})
             QVERIFY2(QFile::exists(shots + QStringLiteral("/phone-") + screen + QStringLiteral(".png")), screen);
 
         // And this process's shell once more, failing its start-up call.
