@@ -50,37 +50,52 @@ CountriesCache::~CountriesCache()
     m_builder.join();
 }
 
+bool CountriesCache::holdsAllBefore(std::uint64_t stamp, std::uint64_t asked) const
+{
+    if (!m_answer)
+        return false;
+    if (!m_probe || stamp <= m_answer->stamp)
+        return true;
+    // The answer lacks changes: all right only if each is one of this process's own writes,
+    // whose writer waits for the rebuild. Stamps count one per change, so a count of own
+    // writes that surely are in the reader's stamp and surely not in the answer tells.
+    std::uint64_t own = 0;
+    for (const OwnChange &change : m_ownUnbuilt)
+        own += change.began > m_answerProbed && change.ended < asked ? 1 : 0;
+    return stamp - m_answer->stamp <= own;
+}
+
 std::shared_ptr<const CountriesAnswer> CountriesCache::current()
 {
     // Asked before the answer is chosen, so a change committed by another process before
     // this request arrived is in the answer it gets.
+    const std::uint64_t asked = m_clock.fetch_add(1);
     const std::uint64_t stamp = m_probe ? m_probe() : 0;
     std::unique_lock lock(m_mutex);
-    // The stamp only grows; a smaller one was read before a change this cache already knows.
-    if (m_probe && (m_knownStamp == kNoStamp || stamp > m_knownStamp)) {
-        const bool first = m_knownStamp == kNoStamp;
-        m_knownStamp = stamp;
-        if (!first) {
-            ++m_generation;
-            // During a write of our own the stamp moved for it: its writer waits instead.
-            if (m_localChanges == 0)
-                m_mustServe = m_generation;
-            m_changed.notify_one();
+    if (holdsAllBefore(stamp, asked))
+        return m_answer;
+    // The generation of a build that reads the data after this reader's probe.
+    std::uint64_t needed = 0;
+    while (true) {
+        if (holdsAllBefore(stamp, asked))
+            return m_answer;
+        if (m_stopping || (needed != 0 && m_attempted >= needed))
+            break;
+        if (needed == 0) {
+            if (m_generation > m_taken) {
+                needed = m_generation; // asked for and not started: it probes after this
+            } else if (m_taken > m_attempted) {
+                // A build is under way. Without a probe it will do; with one, its stamp
+                // may be older than this reader's: look again when it is done.
+                if (!m_probe)
+                    needed = m_taken;
+            } else {
+                needed = ++m_generation;
+                m_changed.notify_one();
+            }
         }
+        m_built.wait(lock);
     }
-    const auto ready = [&] { return m_answer && m_answer->generation >= m_mustServe; };
-    if (ready())
-        return m_answer;
-    if (m_attempted == m_generation) {
-        // The last build failed and there is nothing fit to serve: this reader asks for
-        // another try.
-        m_retry = true;
-        m_changed.notify_one();
-    }
-    const std::uint64_t attemptsBefore = m_attempts;
-    m_built.wait(lock, [&] { return ready() || m_stopping || m_attempts > attemptsBefore; });
-    if (ready())
-        return m_answer;
     if (!m_answer)
         throw std::runtime_error("the country tree could not be built");
     // The rebuild failed; the older answer is better than none.
@@ -113,63 +128,46 @@ bool CountriesCache::awaitBuilt(std::uint64_t generation, std::chrono::milliseco
 
 CountriesCache::LocalChange::LocalChange(CountriesCache &cache)
     : m_cache(cache)
+    , m_began(cache.m_clock.fetch_add(1))
 {
-    std::lock_guard lock(m_cache.m_mutex);
-    ++m_cache.m_localChanges;
 }
 
 CountriesCache::LocalChange::~LocalChange()
 {
-    m_cache.endLocalChange(m_committed);
+    m_cache.endLocalChange(m_began, m_committed);
 }
 
-void CountriesCache::endLocalChange(bool committed)
+void CountriesCache::endLocalChange(std::uint64_t began, bool committed)
 {
-    std::uint64_t stamp = 0;
-    bool stampKnown = false;
-    if (committed && m_probe) {
-        try {
-            stamp = m_probe();
-            stampKnown = true;
-        } catch (const std::exception &) {
-            // The store went away right after the commit: the next reader's probe finds it.
-        }
-    }
+    if (!committed)
+        return;
+    const std::uint64_t ended = m_clock.fetch_add(1);
     {
         std::lock_guard lock(m_mutex);
-        --m_localChanges;
-        if (stampKnown && (m_knownStamp == kNoStamp || stamp > m_knownStamp))
-            m_knownStamp = stamp;
-        if (committed)
-            ++m_generation;
+        m_ownUnbuilt.push_back({ began, ended });
+        ++m_generation;
     }
-    if (committed)
-        m_changed.notify_one();
+    m_changed.notify_one();
 }
 
 void CountriesCache::buildLoop()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_changed.wait(lock, [&] { return m_stopping || m_generation != m_attempted || m_retry; });
+        m_changed.wait(lock, [&] { return m_stopping || m_generation != m_taken; });
         if (m_stopping)
             break;
         // Read the generation before reading the data: a change committed after this
         // point bumps it again, so the answer built here is replaced by the next build.
         const std::uint64_t generation = m_generation;
-        const bool stampUnknown = m_knownStamp == kNoStamp;
-        m_retry = false;
+        m_taken = generation;
         lock.unlock();
         std::shared_ptr<CountriesAnswer> answer;
+        std::uint64_t probed = 0;
         try {
-            // The first build learns the stamp its data goes with, so the first reader
-            // does not take the data as changed.
-            if (m_probe && stampUnknown) {
-                const std::uint64_t stamp = m_probe();
-                std::lock_guard stampLock(m_mutex);
-                if (m_knownStamp == kNoStamp)
-                    m_knownStamp = stamp;
-            }
+            // The stamp is read before the data, so every change it counts is in the data.
+            const std::uint64_t stamp = m_probe ? m_probe() : 0;
+            probed = m_clock.fetch_add(1);
             answer = std::make_shared<CountriesAnswer>();
             answer->identity = m_build();
             answer->gzip = Gzip::compress(answer->identity);
@@ -178,15 +176,24 @@ void CountriesCache::buildLoop()
             answer->identityTag = '"' + digest + '"';
             answer->gzipTag = '"' + digest + "-gzip\"";
             answer->generation = generation;
+            answer->stamp = stamp;
         } catch (const std::exception &e) {
             ServerLog::line("building the country tree failed: %s", e.what());
             answer.reset();
+            if (probed == 0)
+                probed = m_clock.fetch_add(1);
         }
         lock.lock();
         m_attempted = generation;
-        ++m_attempts;
-        if (answer)
+        if (answer) {
             m_answer = std::move(answer);
+            m_answerProbed = probed;
+        }
+        // Own writes that began before the probe returned may or may not be in this build;
+        // they no longer count as known to be missing from the answer, so a reader that
+        // finds the stamp past the answer's waits for a build that surely holds them. After
+        // a failed build that sends readers to try again.
+        std::erase_if(m_ownUnbuilt, [&](const OwnChange &change) { return change.began < probed; });
         m_built.notify_all();
     }
 }
