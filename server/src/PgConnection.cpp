@@ -137,9 +137,17 @@ std::optional<std::string> PgResult::optionalBytes(int row, int column) const
 PgConnection::PgConnection(const std::string &uri)
 {
     // Our time limits come first, so the URI's own settings win over them. A server
-    // that does not answer must not hold a request thread for long.
-    const char *keywords[] = { "connect_timeout", "options", "application_name", "dbname", nullptr };
-    const char *values[] = { "5", "-c statement_timeout=30000 -c client_min_messages=warning", "tarvelo-server", uri.c_str(), nullptr };
+    // that does not answer must not hold a request thread for long. statement_timeout
+    // runs on the server, so it cannot help when the server's host drops off the network
+    // without closing its sockets: TCP keepalives find a silent peer while we wait for an
+    // answer (10 s idle, then 3 probes 5 s apart), and tcp_user_timeout gives up on data
+    // that the peer does not acknowledge within 30 s, instead of the kernel's retransmits
+    // for a quarter of an hour. Both are ignored on a Unix socket.
+    const char *keywords[] = { "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                               "tcp_user_timeout", "options", "application_name", "dbname", nullptr };
+    const char *values[] = { "5", "1", "10", "5", "3", "30000",
+                             "-c statement_timeout=30000 -c client_min_messages=warning", "tarvelo-server", uri.c_str(),
+                             nullptr };
     m_conn = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
     if (!m_conn)
         throw StoreUnavailable("cannot reach the database: out of memory");
@@ -153,6 +161,20 @@ PgConnection::PgConnection(const std::string &uri)
 PgConnection::~PgConnection()
 {
     PQfinish(m_conn);
+}
+
+std::string PgConnection::option(std::string_view keyword) const
+{
+    if (keyword == "password")
+        return {};
+    std::string value;
+    PQconninfoOption *options = PQconninfo(m_conn);
+    for (PQconninfoOption *o = options; o && o->keyword; ++o) {
+        if (keyword == o->keyword && o->val)
+            value = o->val;
+    }
+    PQconninfoFree(options);
+    return value;
 }
 
 void PgConnection::fail(pg_result *result, const char *what)

@@ -94,6 +94,9 @@ public:
     PgResult exec(std::string_view sql, const PgParams &params = {});
     // The same for a statement built for one use (a batch of rows): not kept.
     PgResult execOnce(std::string_view sql, const PgParams &params);
+    // The value in use of a connection option ("keepalives", "connect_timeout", ...);
+    // empty when unset. Never asked for the password.
+    [[nodiscard]] std::string option(std::string_view keyword) const;
 
 private:
     [[noreturn]] void fail(pg_result *result, const char *what);

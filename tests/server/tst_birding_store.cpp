@@ -353,6 +353,41 @@ private slots:
         }
     }
 
+    void connectionSettings_data()
+    {
+        QTest::addColumn<QString>("uriOptions");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("connect timeout") << QString() << "connect_timeout" << "5";
+        QTest::newRow("keepalives on") << QString() << "keepalives" << "1";
+        QTest::newRow("keepalive idle") << QString() << "keepalives_idle" << "10";
+        QTest::newRow("keepalive interval") << QString() << "keepalives_interval" << "5";
+        QTest::newRow("keepalive count") << QString() << "keepalives_count" << "3";
+        QTest::newRow("TCP user timeout") << QString() << "tcp_user_timeout" << "30000";
+        QTest::newRow("the URI's keepalive idle wins") << "&keepalives_idle=120" << "keepalives_idle" << "120";
+        QTest::newRow("the URI's TCP user timeout wins") << "&tcp_user_timeout=0" << "tcp_user_timeout" << "0";
+        QTest::newRow("the URI turns keepalives off") << "&keepalives=0" << "keepalives" << "0";
+        QTest::newRow("the URI's connect timeout wins") << "&connect_timeout=2" << "connect_timeout" << "2";
+        QTest::newRow("the password is never given out") << "&password=secret" << "password" << "";
+    }
+
+    void connectionSettings()
+    {
+        // The settings that keep a vanished database host from holding a request thread.
+        QFETCH(QString, uriOptions);
+        QFETCH(QString, keyword);
+        QFETCH(QString, expected);
+        PgConnection db(m_postgres.uri(QStringLiteral("postgres")).toStdString() + uriOptions.toStdString());
+        QCOMPARE(QString::fromStdString(db.option(keyword.toStdString())), expected);
+    }
+
+    void statementTimeoutIsSetOnTheServer()
+    {
+        PgConnection db(m_postgres.uri(QStringLiteral("postgres")).toStdString());
+        QCOMPARE(QString::fromLatin1(db.exec("SELECT current_setting('statement_timeout')::bytea").bytes(0, 0)),
+                 QStringLiteral("30s"));
+    }
+
     void behaviour()
     {
         QFETCH(QString, backend);
