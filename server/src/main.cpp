@@ -18,9 +18,13 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <malloc.h>
 #include <pthread.h>
 #include <thread>
+
+// mallopt() and its settings are glibc's; other C libraries have allocators of their own.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace tarvelo::server;
 
@@ -86,9 +90,13 @@ int serve(const CommandLine &cl)
     // The tree's answers are tens of megabytes, built again after every change. Kept in
     // mmap'd blocks they go back to the system when freed; left to glibc's defaults, the
     // first such free raises its mmap threshold and later answers land in per-thread
-    // arenas, which then hold on to freed memory and grow load after load.
+    // arenas, which then hold on to freed memory and grow load after load. The settings
+    // are glibc's own: with another C library the server builds and runs on that
+    // library's allocator as it is.
+#if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_ARENA_MAX, 4);
+#endif
 
     // One connection per handler thread and one for the tree's rebuild.
     const auto store = openBirdingStore(cl.database, HttpService::workerThreads() + 1);
