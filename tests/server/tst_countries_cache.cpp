@@ -25,7 +25,7 @@ public:
         std::unique_lock lock(m_mutex);
         const int number = ++m_started;
         m_cv.notify_all();
-        m_cv.wait(lock, [&] { return m_released >= number; });
+        m_cv.wait(lock, [&] { return m_releaseAll || m_released >= number; });
         if (m_failNext) {
             m_failNext = false;
             throw std::runtime_error("database unavailable");
@@ -46,7 +46,12 @@ public:
         m_cv.notify_all();
     }
     // Lets every build, held or still to come, finish at once.
-    void releaseAll() { release(1 << 30); }
+    void releaseAll()
+    {
+        std::lock_guard lock(m_mutex);
+        m_releaseAll = true;
+        m_cv.notify_all();
+    }
     void failNext()
     {
         std::lock_guard lock(m_mutex);
@@ -63,6 +68,7 @@ private:
     std::condition_variable m_cv;
     int m_started = 0;
     int m_released = 0;
+    bool m_releaseAll = false;
     bool m_failNext = false;
 };
 
