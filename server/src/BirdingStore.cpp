@@ -29,11 +29,11 @@ bool namesPostgresDatabase(std::string_view database)
     return database.starts_with("postgresql://") || database.starts_with("postgres://");
 }
 
-std::unique_ptr<BirdingStore> openBirdingStore(const std::string &database, std::size_t connections)
+std::unique_ptr<BirdingStore> openBirdingStore(const std::string &database, std::size_t connections, StoreAccess access)
 {
     if (namesPostgresDatabase(database))
-        return std::make_unique<PostgresBirdingStore>(database, connections);
-    return std::make_unique<SqliteBirdingStore>(database, connections);
+        return std::make_unique<PostgresBirdingStore>(database, connections, access);
+    return std::make_unique<SqliteBirdingStore>(database, connections, access);
 }
 
 int changeCounterSlot()

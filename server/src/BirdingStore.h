@@ -152,10 +152,20 @@ protected:
     [[nodiscard]] virtual std::optional<std::string> sessionDigest(std::string_view userId) = 0;
 };
 
+// How a store opens its database.
+enum class StoreAccess {
+    // Creates a missing SQLite file and brings the schema up to date.
+    ReadWrite,
+    // Writes nothing: no file created, no schema step run, writes refused. Any schema
+    // version this build can read is accepted; a database without the server's tables,
+    // or of a newer version, is refused.
+    ReadOnly,
+};
+
 // Opens the database named on the command line: a libpq URI (postgresql://...) or a
-// SQLite file, created when missing. Brings its schema up to date. `connections` bounds
-// the pool (the server's worker threads).
-[[nodiscard]] std::unique_ptr<BirdingStore> openBirdingStore(const std::string &database, std::size_t connections);
+// SQLite file. `connections` bounds the pool (the server's worker threads).
+[[nodiscard]] std::unique_ptr<BirdingStore> openBirdingStore(const std::string &database, std::size_t connections,
+                                                             StoreAccess access = StoreAccess::ReadWrite);
 // True for a PostgreSQL connection URI.
 [[nodiscard]] bool namesPostgresDatabase(std::string_view database);
 

@@ -68,11 +68,20 @@ void insertRows(PgConnection &db, const char *head, int columns, const std::vect
 
 } // namespace
 
-PostgresBirdingStore::PostgresBirdingStore(std::string uri, std::size_t connections)
-    : m_pool([uri] { return std::make_unique<PgConnection>(uri); }, connections)
+PostgresBirdingStore::PostgresBirdingStore(std::string uri, std::size_t connections, StoreAccess access)
+    : m_pool([uri, access] {
+        auto db = std::make_unique<PgConnection>(uri);
+        // The server itself then refuses every write on these connections.
+        if (access == StoreAccess::ReadOnly)
+            db->run("SET default_transaction_read_only = on");
+        return db;
+    }, connections)
 {
     auto db = m_pool.lease();
-    SchemaMigrations::apply(*db);
+    if (access == StoreAccess::ReadOnly)
+        SchemaMigrations::checkReadable(*db);
+    else
+        SchemaMigrations::apply(*db);
 }
 
 template<typename Work>

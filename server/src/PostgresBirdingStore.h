@@ -14,7 +14,7 @@ class PostgresBirdingStore : public BirdingStore
 public:
     // Connects once (throws StoreUnavailable when the database cannot be reached) and
     // brings the schema up to date.
-    PostgresBirdingStore(std::string uri, std::size_t connections);
+    PostgresBirdingStore(std::string uri, std::size_t connections, StoreAccess access = StoreAccess::ReadWrite);
 
     [[nodiscard]] bool addAccount(std::string_view userId, std::string_view sessionDigest) override;
     [[nodiscard]] std::int64_t accountCount() override;

@@ -163,6 +163,33 @@ void SchemaMigrations::apply(SqliteDatabase &db)
     }
 }
 
+namespace {
+
+void checkReadableVersion(int version)
+{
+    if (version > SchemaMigrations::latestVersion())
+        newerThanKnown(version);
+    if (version < 1)
+        throw std::runtime_error("the database holds no server data (no schema version)");
+}
+
+} // namespace
+
+void SchemaMigrations::checkReadable(SqliteDatabase &db)
+{
+    checkReadableVersion(db.userVersion());
+}
+
+void SchemaMigrations::checkReadable(PgConnection &db)
+{
+    int version = 0;
+    if (db.exec("SELECT to_regclass('schema_version') IS NOT NULL").integer(0, 0) != 0) {
+        PgResult current = db.exec("SELECT version FROM schema_version");
+        version = current.rows() > 0 ? static_cast<int>(current.integer(0, 0)) : 0;
+    }
+    checkReadableVersion(version);
+}
+
 void SchemaMigrations::apply(PgConnection &db)
 {
     for (;;) {

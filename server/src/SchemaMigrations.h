@@ -15,6 +15,11 @@ public:
     // database written by a newer build.
     static void apply(SqliteDatabase &db);
     static void apply(PgConnection &db);
+    // Throws unless the database holds the server's tables at a version this build reads
+    // (every version up to the latest: reading needs no table added after the first).
+    // Writes nothing.
+    static void checkReadable(SqliteDatabase &db);
+    static void checkReadable(PgConnection &db);
     [[nodiscard]] static int latestVersion();
 };
 

@@ -36,11 +36,17 @@ bool exists(SqliteDatabase &db, const char *sql, std::int64_t id)
 
 } // namespace
 
-SqliteBirdingStore::SqliteBirdingStore(std::string path, std::size_t connections)
-    : m_pool([path] { return std::make_unique<SqliteDatabase>(path); }, connections)
+SqliteBirdingStore::SqliteBirdingStore(std::string path, std::size_t connections, StoreAccess access)
+    : m_pool([path, access] {
+        return std::make_unique<SqliteDatabase>(
+            path, access == StoreAccess::ReadOnly ? SqliteDatabase::Access::ReadOnly : SqliteDatabase::Access::ReadWrite);
+    }, connections)
 {
     auto db = m_pool.lease();
-    SchemaMigrations::apply(*db);
+    if (access == StoreAccess::ReadOnly)
+        SchemaMigrations::checkReadable(*db);
+    else
+        SchemaMigrations::apply(*db);
 }
 
 bool SqliteBirdingStore::addAccount(std::string_view userId, std::string_view sessionDigest)

@@ -10,8 +10,8 @@ namespace tarvelo::server {
 class SqliteBirdingStore : public BirdingStore
 {
 public:
-    // Opens (and creates) the file and brings its schema up to date.
-    SqliteBirdingStore(std::string path, std::size_t connections);
+    // Opens (and, read-write, creates) the file and brings its schema up to date.
+    SqliteBirdingStore(std::string path, std::size_t connections, StoreAccess access = StoreAccess::ReadWrite);
 
     [[nodiscard]] bool addAccount(std::string_view userId, std::string_view sessionDigest) override;
     [[nodiscard]] std::int64_t accountCount() override;

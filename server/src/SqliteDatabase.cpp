@@ -124,10 +124,11 @@ std::string_view SqliteStatement::blob(int column) const
     return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
 }
 
-SqliteDatabase::SqliteDatabase(const std::string &path)
+SqliteDatabase::SqliteDatabase(const std::string &path, Access access)
 {
     // NOMUTEX: a connection is used by one thread at a time (the pool hands it out).
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = std::string("cannot open database ") + path + ": "
@@ -139,7 +140,8 @@ SqliteDatabase::SqliteDatabase(const std::string &path)
     // Writers queue behind each other rather than failing at once.
     sqlite3_busy_timeout(m_db, 10000);
     try {
-        switchToWal();
+        if (access == Access::ReadWrite)
+            switchToWal();
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
     } catch (...) {

@@ -61,8 +61,10 @@ private:
 class SqliteDatabase
 {
 public:
+    enum class Access { ReadWrite, ReadOnly };
     // Opens (and creates) the file, turns on WAL, foreign keys and a busy timeout.
-    explicit SqliteDatabase(const std::string &path);
+    // Read-only, the file must exist and is left as it is: its journal mode too.
+    explicit SqliteDatabase(const std::string &path, Access access = Access::ReadWrite);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;

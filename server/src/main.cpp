@@ -71,7 +71,8 @@ int copyData(const CommandLine &cl)
         std::fputs("tarvelo-server: --from and --to name the same database\n", stderr);
         return 1;
     }
-    const auto source = openForCommand(cl.copyFrom);
+    // The source is only read: its file and schema stay as they are, whatever its version.
+    const auto source = openBirdingStore(cl.copyFrom, 1, StoreAccess::ReadOnly);
     const auto target = openForCommand(cl.copyTo);
     const BirdingContent content = source->content(BirdingStore::Parts::Everything);
     if (!target->fillIfEmpty(content, BirdingStore::EmptyRule::NothingAtAll)) {
