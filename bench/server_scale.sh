@@ -10,8 +10,11 @@
 #              COUNTRIES / SITES / COMMENTS (generated tree; 10 / 20 / 10),
 #              SYNC_COMMIT (PostgreSQL synchronous_commit; off, the durability of SQLite's
 #              WAL with synchronous=NORMAL: a power cut may lose the last commits, never
-#              corrupts; "on" waits for the disk at every commit), NGINX_WORKERS (4) and
-#              KEEPALIVE (idle connections each worker keeps to the servers; 32).
+#              corrupts; "on" waits for the disk at every commit), WRK_THREADS (wrk's
+#              threads for /countries) and NGINX_WORKERS (nginx worker processes), both
+#              a quarter of the cores and at least 2 by default, so the load and the
+#              proxy leave the rest to the servers and PostgreSQL, and KEEPALIVE (idle
+#              connections each nginx worker keeps to the servers; 32).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/server-helpers.sh
@@ -25,7 +28,12 @@ countries=${COUNTRIES:-10}
 sites=${SITES:-20}
 comments=${COMMENTS:-10}
 sync_commit=${SYNC_COMMIT:-off}
-NGINX_WORKERS=${NGINX_WORKERS:-4}
+cores=$(nproc)
+quarter=$(( cores / 4 > 2 ? cores / 4 : 2 ))
+wrk_threads=${WRK_THREADS:-$quarter}
+NGINX_WORKERS=${NGINX_WORKERS:-$quarter}
+# wrk needs at least one connection per thread.
+[ "$readers" -ge "$wrk_threads" ] || readers=$wrk_threads
 keepalive=${KEEPALIVE:-32}
 
 scripts/deps.sh bench
@@ -162,7 +170,7 @@ wrk.headers["Content-Type"] = "application/x-amf"
 EOF
 
 query="/countries?id=1&sessionId=$session"
-read_rate() { measure -t2 -c"$readers" -H 'Accept-Encoding: gzip' "http://127.0.0.1:$nginx_port$query"; }
+read_rate() { measure -t"$wrk_threads" -c"$readers" -H 'Accept-Encoding: gzip' "http://127.0.0.1:$nginx_port$query"; }
 create_rate() {
   # Every answer must be an accepted create, or the figure counts failures.
   curl -sf -H 'Content-Type: application/x-amf' --data-binary @"$tmp/create.amf" "http://127.0.0.1:$nginx_port/gateway.php" \
@@ -226,7 +234,8 @@ done
 base_reads=${reads["1 x SQLite"]}
 base_creates=${creates["1 x SQLite"]}
 echo
-echo "$(nproc) cores; wrk $duration per run, median of $rounds; /countries with Accept-Encoding: gzip and $readers connections,"
+echo "$cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; wrk $duration per run, median of $rounds;"
+echo "/countries with Accept-Encoding: gzip, $readers connections on $wrk_threads wrk threads, $NGINX_WORKERS nginx workers;"
 echo "createSite with $writers concurrent clients, each waiting for its answer (which includes the"
 echo "rebuilt tree of that process); every server behind nginx (upstream keep-alive)."
 printf '%-20s %14s %10s %10s %16s %10s\n' "" "/countries/s" "vs SQLite" "vs nginx" "createSite/s" "vs SQLite"
