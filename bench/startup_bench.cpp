@@ -200,7 +200,7 @@ struct Figures {
     long long comments = 0;
     double jsonPerComment = 0;
     double offlineMs = 0, floorReadMs = 0, onlineFullMs = 0, online304Ms = 0, floorWriteMs = 0;
-    double stallFullMs = 0, stall304Ms = 0, tapFrameMs = 0, tapFilledMs = 0;
+    double stallFullMs = 0, stall304Ms = 0, tapFrameMs = 0, tapFilledMs = 0, infoFrameMs = 0, infoFilledMs = 0;
     double steadyRss = 0, peakRss = 0; // bytes
 };
 
@@ -222,7 +222,8 @@ Figures measure(const bench::TreeShape &shape, int runs, const char *self)
     const QString offline = writeConfig(dir.path(), QStringLiteral("offline.conf"), QStringLiteral("http://127.0.0.1:1"),
                                         server.session());
 
-    std::vector<double> offlineMs, floorRead, full, notModified, floorWrite, stallFull, stall304, tapFrame, tapFilled, steady, peak;
+    std::vector<double> offlineMs, floorRead, full, notModified, floorWrite, stallFull, stall304, tapFrame, tapFilled, infoFrame,
+        infoFilled, steady, peak;
     for (int r = 0; r < runs; ++r) {
         const QString data = dir.filePath(QStringLiteral("data%1").arg(r));
         auto a = runApp(online, home, data); // nothing stored: the whole tree
@@ -237,6 +238,8 @@ Figures measure(const bench::TreeShape &shape, int runs, const char *self)
         offlineMs.push_back(c["spawn-to-countries-filled-ms"]);
         tapFrame.push_back(c["tap-first-frame-ms"]);
         tapFilled.push_back(c["tap-sites-filled-ms"]);
+        infoFrame.push_back(c["tap-info-first-frame-ms"]);
+        infoFilled.push_back(c["tap-info-filled-ms"]);
 
         const QString storeFile = QDir(data).filePath(QStringLiteral("Tarvelo2.sqlite"));
         QElapsedTimer t;
@@ -255,6 +258,8 @@ Figures measure(const bench::TreeShape &shape, int runs, const char *self)
     f.stall304Ms = median(stall304);
     f.tapFrameMs = median(tapFrame);
     f.tapFilledMs = median(tapFilled);
+    f.infoFrameMs = median(infoFrame);
+    f.infoFilledMs = median(infoFilled);
     f.steadyRss = median(steady);
     f.peakRss = median(peak);
     return f;
@@ -276,17 +281,19 @@ int main(int argc, char **argv)
     std::printf("times in ms (%s); x = ratio to the floor beside it; RSS per comment above a one-comment tree, "
                 "and as a multiple of the JSON per comment\n\n",
                 quick ? "one run each" : "medians of 3");
-    std::printf("%8s %6s | %8s %8s %5s | %8s %8s %8s | %8s %8s | %9s %9s | %9s %9s\n", "comments", "JSON B", "offline",
-                "floor", "x", "online", "304", "1 row", "stall", "stall304", "tap frame", "tap fill", "steady B", "peak B");
+    std::printf("%8s %6s | %8s %8s %5s | %8s %8s %8s | %8s %8s | %9s %9s | %10s %9s | %9s %9s\n", "comments", "JSON B",
+                "offline", "floor", "x", "online", "304", "1 row", "stall", "stall304", "tap frame", "tap fill", "info frame",
+                "info fill", "steady B", "peak B");
     const bench::TreeShape shapes[] = {{10, 10, 10, 1}, {10, 100, 10, 1}, {10, 100, 100, 1}};
     for (const bench::TreeShape &shape : shapes) {
         const Figures f = measure(shape, runs, argv[0]);
         const double steady = (f.steadyRss - base.steadyRss) / double(f.comments);
         const double peak = (f.peakRss - base.peakRss) / double(f.comments);
-        std::printf("%8lld %6.0f | %8.1f %8.1f %5.2f | %8.1f %8.1f %8.1f | %8.1f %8.1f | %9.1f %9.1f | %4.0f %4.2fx %4.0f %4.2fx\n",
+        std::printf("%8lld %6.0f | %8.1f %8.1f %5.2f | %8.1f %8.1f %8.1f | %8.1f %8.1f | %9.1f %9.1f | %10.1f %9.1f | %4.0f "
+                    "%4.2fx %4.0f %4.2fx\n",
                     f.comments, f.jsonPerComment, f.offlineMs, f.floorReadMs, f.offlineMs / f.floorReadMs, f.onlineFullMs,
-                    f.online304Ms, f.floorWriteMs, f.stallFullMs, f.stall304Ms, f.tapFrameMs, f.tapFilledMs, steady,
-                    steady / f.jsonPerComment, peak, peak / f.jsonPerComment);
+                    f.online304Ms, f.floorWriteMs, f.stallFullMs, f.stall304Ms, f.tapFrameMs, f.tapFilledMs, f.infoFrameMs,
+                    f.infoFilledMs, steady, steady / f.jsonPerComment, peak, peak / f.jsonPerComment);
         std::fflush(stdout);
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "StartupProbe.h"
 
+#include "PreparedScreen.h"
+
 #include <memory/ProcessMemory.h>
 
 #include <QAbstractItemModel>
@@ -8,10 +10,14 @@
 #include <QTextStream>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
 constexpr int CountriesTab = 1;
+// The longest a tap waits for its screen to settle after the list is filled.
+constexpr double SettleLimitMs = 1000;
 }
 
 bool StartupProbe::wanted() { return !qEnvironmentVariableIsEmpty("TARVELO_MEASURE"); }
@@ -26,9 +32,16 @@ StartupProbe::StartupProbe(QObject *main, QQuickWindow *window) : QObject(main),
     m_ticker.setInterval(1);
     connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
     m_ticker.start();
+    if (m_window)
+        connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_framePrefix.isEmpty())
+                return;
+            report(m_framePrefix + "first-frame-ms", double(m_clock.nsecsElapsed()) / 1e6 - m_tapAtMs);
+            m_framePrefix.clear();
+        });
 }
 
-void StartupProbe::report(const char *name, double value)
+void StartupProbe::report(const QByteArray &name, double value)
 {
     QTextStream(stdout) << "measure " << name << ' ' << QString::number(value, 'f', 2) << Qt::endl;
 }
@@ -51,6 +64,26 @@ bool StartupProbe::filled(QObject *screen)
     QObject *controller = screen ? screen->property("controller").value<QObject *>() : nullptr;
     auto *model = controller ? controller->property("model").value<QAbstractItemModel *>() : nullptr;
     return model && !controller->property("fillPending").toBool() && model->rowCount() > 0;
+}
+
+bool StartupProbe::settled(QObject *screen)
+{
+    const auto prepared = screen->findChildren<views::PreparedScreen *>(Qt::FindDirectChildrenOnly);
+    return std::all_of(prepared.begin(), prepared.end(), [](const views::PreparedScreen *p) { return !p->isActive() || p->isReady(); });
+}
+
+bool StartupProbe::tapWhenSettled(QObject *screen, double atMs, const char *prefix)
+{
+    if (m_filledAtMs < 0)
+        m_filledAtMs = atMs;
+    if (!settled(screen) && atMs - m_filledAtMs < SettleLimitMs)
+        return false;
+    report(QByteArray(prefix) + "wait-ms", atMs - m_filledAtMs);
+    m_filledAtMs = -1;
+    m_tapAtMs = atMs;
+    m_framePrefix = prefix;
+    QMetaObject::invokeMethod(screen, "tourChoose", Q_ARG(QVariant, 0));
+    return true;
 }
 
 void StartupProbe::tick()
@@ -81,24 +114,27 @@ void StartupProbe::tick()
         QObject *top = topOf(CountriesTab);
         if (!top || top->objectName() != QLatin1String("Countries") || !filled(top))
             return;
-        report("countries-filled-ms", atMs);
-        m_tapAtMs = atMs;
-        if (m_window)
-            connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
-                if (m_firstFrameSeen || m_step != Step::Sites)
-                    return;
-                m_firstFrameSeen = true;
-                report("tap-first-frame-ms", double(m_clock.nsecsElapsed()) / 1e6 - m_tapAtMs);
-            });
-        QMetaObject::invokeMethod(top, "tourChoose", Q_ARG(QVariant, 0));
-        m_step = Step::Sites;
+        if (m_filledAtMs < 0)
+            report("countries-filled-ms", atMs);
+        if (tapWhenSettled(top, atMs, "tap-"))
+            m_step = Step::Sites;
         return;
     }
     case Step::Sites: {
         QObject *top = topOf(CountriesTab);
         if (!top || top->objectName() != QLatin1String("Sites") || !filled(top))
             return;
-        report("tap-sites-filled-ms", atMs - m_tapAtMs);
+        if (m_filledAtMs < 0)
+            report("tap-sites-filled-ms", atMs - m_tapAtMs);
+        if (tapWhenSettled(top, atMs, "tap-info-"))
+            m_step = Step::LatestInfo;
+        return;
+    }
+    case Step::LatestInfo: {
+        QObject *top = topOf(CountriesTab);
+        if (!top || top->objectName() != QLatin1String("LatestInfo") || !filled(top))
+            return;
+        report("tap-info-filled-ms", atMs - m_tapAtMs);
         reportMemory("end");
         m_step = Step::Done;
         m_ticker.stop();

@@ -33,7 +33,15 @@ Item {
         id: controller
         appDPI: App.appDPI
         device: App.device
-        onCountryChosen: (record) => countries.StackView.view.push(Qt.resolvedUrl("Sites.qml"), { record: record })
+        onCountryChosen: (record) => countries.StackView.view.push(nextSites.take() || Qt.resolvedUrl("Sites.qml"),
+                                                                   { record: record })
+    }
+    // The Sites screen, made while this list stands filled and still, so a tap only shows it.
+    PreparedScreen {
+        id: nextSites
+        source: Qt.resolvedUrl("Sites.qml")
+        view: countries.StackView.view
+        active: countries.StackView.status === StackView.Active && !controller.fillPending && !list.moving
     }
 
     ArtBackdrop {

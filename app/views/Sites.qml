@@ -52,7 +52,15 @@ Item {
         record: sites.record
         appDPI: App.appDPI
         device: App.device
-        onSiteChosen: (site) => sites.StackView.view.push(Qt.resolvedUrl("LatestInfo.qml"), { record: site })
+        onSiteChosen: (site) => sites.StackView.view.push(nextLatestInfo.take() || Qt.resolvedUrl("LatestInfo.qml"),
+                                                          { record: site })
+    }
+    // The Latest information screen, made while this list stands filled and still.
+    PreparedScreen {
+        id: nextLatestInfo
+        source: Qt.resolvedUrl("LatestInfo.qml")
+        view: sites.StackView.view
+        active: sites.StackView.status === StackView.Active && !controller.fillPending && !list.moving
     }
 
     ArtBackdrop {
