@@ -25,12 +25,17 @@ private:
     PreparedScreen *m_owner;
 };
 
-PreparedScreen::PreparedScreen(QObject *parent) : QObject(parent) {}
+PreparedScreen::PreparedScreen(QObject *parent) : QObject(parent)
+{
+    m_start.setSingleShot(true);
+    m_start.setInterval(0);
+    connect(&m_start, &QTimer::timeout, this, &PreparedScreen::start);
+}
 
+// A waiting instance is a child object and goes with this one.
 PreparedScreen::~PreparedScreen()
 {
     stop();
-    drop();
 }
 
 void PreparedScreen::setSource(const QUrl &source)
@@ -71,6 +76,12 @@ void PreparedScreen::setActive(bool active)
 
 void PreparedScreen::prepare()
 {
+    if (m_active && !m_ready && !m_incubator && m_view && !m_source.isEmpty())
+        m_start.start();
+}
+
+void PreparedScreen::start()
+{
     if (!m_active || m_ready || m_incubator || !m_view || m_source.isEmpty())
         return;
     QQmlEngine *engine = qmlEngine(m_view);
@@ -100,7 +111,7 @@ void PreparedScreen::prepare()
 void PreparedScreen::componentStatusChanged()
 {
     if (m_component && !m_component->isLoading())
-        prepare();
+        start();
 }
 
 void PreparedScreen::incubated(QObject *object)
@@ -146,13 +157,14 @@ QQuickItem *PreparedScreen::take()
             item->deleteLater();
     });
     emit readyChanged();
-    // The next one is prepared when this screen is active again.
-    QMetaObject::invokeMethod(this, &PreparedScreen::prepare, Qt::QueuedConnection);
+    // The next one is prepared when this screen is idle again.
+    prepare();
     return item;
 }
 
 void PreparedScreen::stop()
 {
+    m_start.stop();
     // A ready incubator has handed its instance over and is released on its own.
     if (m_incubator && m_incubator->isLoading()) {
         m_incubator->clear();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQmlIncubator>
 #include <QQuickItem>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -54,7 +55,10 @@ signals:
 
 private:
     class Incubator;
+    // Asks for a start on the next turn of the event loop, outside the binding or handler
+    // that made this screen idle.
     void prepare();
+    void start();
     void componentStatusChanged();
     void incubated(QObject *object);
     void stop();
@@ -67,6 +71,7 @@ private:
     QQmlComponent *m_component = nullptr;
     std::unique_ptr<Incubator> m_incubator;
     QPointer<QQuickItem> m_ready;
+    QTimer m_start;
 };
 
 } // namespace views
