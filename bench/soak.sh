@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Soaks tarvelo-server: on the sample data and on a generated tree of 100,000 comments, wrk
 # with 64 connections on /countries alone and mixed with gateway reads and writes; 500 idle
-# and slow connections held while a fresh client is timed; 64 keep-alive connections counted
-# for answers; /countries under 0, 1 and 2 new comments a second. Prints requests/s, p99,
-# errors (failed or non-2xx/3xx answers; wrk waits up to 10 s for one), connections never
-# answered and the server's memory (RSS) before, during and after.
+# and slow connections held throughout (reopened when closed) while a fresh client is timed;
+# 64 keep-alive connections counted for answers; /countries under 0, 1 and 2 new comments a
+# second, sent on schedule. Prints requests/s, p99, errors (failed or non-2xx/3xx answers;
+# wrk waits up to 10 s for one), connections never answered, the write rate reached and the
+# server's memory (RSS) before, during and after.
 #
 # Usage: bench/soak.sh [--duration 60s] [--server PATH] [BUILD_DIR]
 #   --duration  length of each wrk run (default 60s; e.g. 10s to try it out)
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --duration) duration=$2; shift 2 ;;
     --server) server=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -76,14 +77,14 @@ request = function()
 end
 EOF_LUA
 
-printf '%-44s %10s %9s %7s %17s\n' "run" "requests/s" "p99" "errors" "RSS MB b/d/a"
-# Runs wrk (and an optional writer beside it); prints one row.
-measure() { # label, write rate, wrk args...
-  local label=$1 rate=$2; shift 2
+# Runs wrk (and the paced writer beside it) and sets rps, p99, errors, rss (before/peak/after)
+# and fields (the writer's key=value line).
+measure() { # write rate, wrk args...
+  local rate=$1; shift
   local before peak now
   before=$(rss_mb); peak=$before
   python3 "$clients" writer "$port" "$session" "$rate" "$seconds" >"$tmp/writer.out" &
-  local writer=$!
+  local writer_pid=$!
   wrk -t4 -c64 -d"$duration" --timeout 10s --latency "$@" >"$tmp/wrk.out" 2>&1 &
   local wrk_pid=$!
   while kill -0 "$wrk_pid" 2>/dev/null; do
@@ -91,15 +92,21 @@ measure() { # label, write rate, wrk args...
     sleep 0.5
   done
   wait "$wrk_pid" || true
-  wait "$writer" || true
+  wait "$writer_pid" || true
   sleep 2
-  local rps p99 errors
   rps=$(awk '/Requests\/sec:/ { printf "%.0f", $2 }' "$tmp/wrk.out")
+  rps=${rps:-0}
   p99=$(awk '$1 == "99%" { print $2 }' "$tmp/wrk.out")
+  p99=${p99:--}
   errors=$(awk '/Socket errors/ { gsub(",", ""); s += $4 + $6 + $8 + $10 } /Non-2xx/ { s += $5 } END { print s + 0 }' "$tmp/wrk.out")
-  printf '%-44s %10s %9s %7s %17s\n' "$label" "${rps:-0}" "${p99:--}" "$errors" "$before/$peak/$(rss_mb)"
-  [ "$rate" = 0 ] || echo "    writer: $(cat "$tmp/writer.out")"
+  rss="$before/$peak/$(rss_mb)"
+  fields=$(cat "$tmp/writer.out")
 }
+# One field of the writer's line: field NAME.
+field() { sed -n "s/.*\\<$1=\\([^ ]*\\).*/\\1/p" <<<"$fields"; }
+
+row_format='%-36s %10s %9s %7s %16s\n'
+row() { printf "$row_format" "$1" "$rps" "$p99" "$errors" "$rss"; }
 
 soak() { # name, database
   local name=$1 db=$2
@@ -107,10 +114,14 @@ soak() { # name, database
   python3 "$clients" bodies "$session" "$tmp"
   start_server "$db"
   export SOAK_DIR=$tmp SOAK_TARGET="/countries?id=1&sessionId=$session"
+  echo
   echo "== $name (RSS at start $(rss_mb) MB)"
-  measure "$name: /countries" 0 -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port$SOAK_TARGET"
+  printf "$row_format" "run" "requests/s" "p99" "errors" "RSS MB b/d/a"
+  measure 0 -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port$SOAK_TARGET"
+  row "$name: /countries"
   for round in 1 2 3; do
-    measure "$name: mixed, round $round" 0 -s "$tmp/mixed.lua" "http://127.0.0.1:$port"
+    measure 0 -s "$tmp/mixed.lua" "http://127.0.0.1:$port"
+    row "$name: mixed, round $round"
   done
 }
 
@@ -126,14 +137,34 @@ echo "== generating 10 countries x 100 sites x 100 comments"
 "$server" generate --db "$tmp/big.db" --countries 10 --sites 100 --comments 100
 soak "100k tree" "$tmp/big.db"
 
-echo "== held connections: 250 idle and 250 sending a header byte every 2 s"
-python3 "$clients" held "$port" "$SOAK_TARGET" 500 20
+echo
+echo "== 500 held connections (250 idle, 250 sending a header byte every 2 s, each reopened at once"
+echo "   when the server closes it) while a fresh client asks for /countries every 0.25 s for 20 s;"
+echo "   each sample: seconds in, held connections open, time to the answer's first byte"
+python3 "$clients" held "$port" "$SOAK_TARGET" 500 20 >"$tmp/held.out"
+grep -v '=' "$tmp/held.out" || true
+fields=$(grep '=' "$tmp/held.out")
+printf '%-28s %13s %11s %11s %11s %9s %10s\n' "run" "open min/max" "fresh p50" "p99" "max" "over 1 s" "unanswered"
+printf '%-28s %13s %11s %11s %11s %9s %10s\n' "100k tree: 500 held" "$(field open_min)/$(field open_max)" \
+  "$(field p50) ms" "$(field p99) ms" "$(field max) ms" "$(field over1s)" "$(field unanswered)/$(field fresh)"
+echo "   (held connections reopened after the server closed them: $(field reopened))"
+
+echo
 echo "== 64 keep-alive connections, one request after another, for $duration"
 python3 "$clients" keepalive "$port" "$SOAK_TARGET" 64 "$seconds"
 
-echo "== /countries on the 100k tree while comments are added"
+echo
+echo "== /countries on the 100k tree while comments are added (each create sent on schedule on its"
+echo "   own connection, 10 s limit; \"reached\": accepted creates a second over the run)"
+printf '%-8s %8s %12s %10s %9s %7s %14s %11s %16s\n' "writes/s" "reached" "requests/s" "vs 0 w/s" "p99" "errors" \
+  "write p50/max" "unanswered" "RSS MB b/d/a"
+base=
 for rate in 0 1 2; do
-  measure "100k tree: /countries, $rate writes/s" "$rate" -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port$SOAK_TARGET"
+  measure "$rate" -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port$SOAK_TARGET"
+  [ -n "$base" ] || base=$rps
+  share=$(awk -v r="$rps" -v b="$base" 'BEGIN { if (b > 0) printf "%.0f %%", 100 * r / b; else print "-" }')
+  printf '%-8s %8s %12s %10s %9s %7s %14s %11s %16s\n' "$rate" "$(field reached)" "$rps" "$share" "$p99" "$errors" \
+    "$(field p50)/$(field max) ms" "$(field unanswered)/$(field sent)" "$rss"
 done
 echo "RSS at the end: $(rss_mb) MB"
 stop_server

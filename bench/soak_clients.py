@@ -2,6 +2,8 @@
 """Clients for bench/soak.sh that wrk cannot be: AMF bodies, a paced writer, connections
 that are held idle or dribble their headers, and keep-alive connections that count whether
 each one was ever answered."""
+import math
+import selectors
 import socket
 import statistics
 import struct
@@ -27,17 +29,22 @@ def amf_call(method, members):
 
 
 def post(host, port, body, timeout=30):
-    s = socket.create_connection((host, port), timeout=timeout)
-    s.sendall(b'POST /gateway.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-amf\r\n'
-              b'Connection: close\r\nContent-Length: %d\r\n\r\n' % len(body) + body)
+    """The whole answer to one POST, which must come within `timeout` seconds (else
+    socket.timeout, an OSError)."""
+    deadline = time.time() + timeout
     data = b''
-    while True:
-        chunk = s.recv(65536)
-        if not chunk:
-            break
-        data += chunk
-    s.close()
-    return data
+    with socket.create_connection((host, port), timeout=timeout) as s:
+        s.sendall(b'POST /gateway.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-amf\r\n'
+                  b'Connection: close\r\nContent-Length: %d\r\n\r\n' % len(body) + body)
+        while True:
+            left = deadline - time.time()
+            if left <= 0:
+                raise socket.timeout('no whole answer within %g s' % timeout)
+            s.settimeout(left)
+            chunk = s.recv(65536)
+            if not chunk:
+                return data
+            data += chunk
 
 
 def comment_body(session, n):
@@ -51,29 +58,76 @@ def cmd_bodies(session, outdir):
     open(outdir + '/comment.amf', 'wb').write(comment_body(session, 0))
 
 
-def cmd_writer(port, session, rate, duration):
-    """Adds comments at `rate` a second for `duration` seconds; prints how many and their latency."""
-    port, rate, duration = int(port), float(rate), float(duration)
+def percentile(values, fraction):
+    """The value below which `fraction` of `values` lie (nearest rank); None when empty."""
+    if not values:
+        return None
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, max(0, math.ceil(fraction * len(ordered)) - 1))]
+
+
+def ms(seconds, digits=0):
+    return '-' if seconds is None else '%.*f' % (digits, 1000 * seconds)
+
+
+def accepted(answer):
+    # "VALID" as an AMF0 or an AMF3 string ("INVALID_SESSION" must not pass).
+    return b' 200 ' in answer[:20] and (b'\x02\x00\x05VALID' in answer or b'\x06\x0bVALID' in answer)
+
+
+def cmd_writer(port, session, rate, duration, limit=10):
+    """Sends a new comment every 1/`rate` seconds for `duration` seconds, each on its own
+    connection and thread, so a slow answer does not delay the next create; every create
+    has `limit` seconds. Prints one line of `key=value` fields: the target rate, the rate of
+    accepted creates actually reached over the run, how many were sent, accepted, refused
+    or never answered, and the answers' median and maximum time."""
+    port, rate, duration, limit = int(port), float(rate), float(duration), float(limit)
     if rate <= 0:
         time.sleep(duration)
-        print('writes 0')
+        print('target=0 reached=0.00 sent=0 accepted=0 refused=0 unanswered=0 p50=- max=-')
         return
-    start = time.time()
+    lock = threading.Lock()
     latencies = []
+    refused = [0]
+    unanswered = [0]
+
+    def create(n):
+        t = time.time()
+        try:
+            answer = post('127.0.0.1', port, comment_body(session, n), timeout=limit)
+        except OSError:
+            with lock:
+                unanswered[0] += 1
+            return
+        with lock:
+            if accepted(answer):
+                latencies.append(time.time() - t)
+            elif answer:
+                refused[0] += 1
+            else:
+                unanswered[0] += 1
+
+    start = time.time()
+    threads = []
     n = 0
-    while time.time() - start < duration:
+    while True:
         due = start + n / rate
+        if due >= start + duration:
+            break
         if due > time.time():
             time.sleep(due - time.time())
-        t = time.time()
-        answer = post('127.0.0.1', port, comment_body(session, n))
-        # "VALID" as an AMF0 or an AMF3 string ("INVALID_SESSION" must not pass).
-        if b' 200 ' in answer[:20] and (b'\x02\x00\x05VALID' in answer or b'\x06\x0bVALID' in answer):
-            latencies.append(time.time() - t)
+        thread = threading.Thread(target=create, args=(n,), daemon=True)
+        thread.start()
+        threads.append(thread)
         n += 1
-    print('writes %d accepted %d median %.0fms max %.0fms' % (
-        n, len(latencies), 1000 * statistics.median(latencies) if latencies else 0,
-        1000 * max(latencies) if latencies else 0))
+    # A create still unanswered when its time limit is up counts as unanswered.
+    for thread in threads:
+        thread.join(max(0.0, limit + 1 - (time.time() - start - duration)))
+    with lock:
+        done = len(latencies) + refused[0] + unanswered[0]
+        print('target=%g reached=%.2f sent=%d accepted=%d refused=%d unanswered=%d p50=%s max=%s' % (
+            rate, len(latencies) / duration, n, len(latencies), refused[0], unanswered[0] + (n - done),
+            ms(statistics.median(latencies) if latencies else None), ms(max(latencies) if latencies else None)))
 
 
 def fresh_latency(port, target, limit=10):
@@ -88,48 +142,117 @@ def fresh_latency(port, target, limit=10):
         return None
 
 
-def cmd_held(port, target, count, seconds):
-    """Holds `count` connections (half idle, half dribbling one header byte every 2 s) and
-    measures a fresh client's latency meanwhile."""
-    port, count, seconds = int(port), int(count), float(seconds)
-    held = []
-    stop = threading.Event()
-    for i in range(count):
-        try:
-            s = socket.create_connection(('127.0.0.1', port), timeout=5)
-        except OSError:
-            continue
-        held.append((s, i % 2 == 1))
-        if i % 2:
-            s.sendall(b'GET /countries?id=1 HTTP/1.1\r\n')
+class HeldConnections:
+    """`count` connections held open on one thread: half idle, half sending their request
+    one header byte every `pace` seconds. The server closes idle ones after its keep-alive
+    wait and dribbling ones at its request deadline; each one closed is opened again at once,
+    as a client set on tying the server up would, so `count` stay held throughout."""
 
-    def dribble():
-        while not stop.wait(2):
-            for s, slow in held:
-                if slow:
-                    try:
-                        s.send(b'X')
-                    except OSError:
-                        pass
-    threading.Thread(target=dribble, daemon=True).start()
+    def __init__(self, port, count, pace=2.0):
+        self.port, self.count, self.pace = port, count, pace
+        self.selector = selectors.DefaultSelector()
+        self.lock = threading.Lock()
+        self.open = 0
+        self.reopened = 0
+        self.stop = threading.Event()
+        self.slots = [None] * count
+        for i in range(count):
+            self.connect(i)
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def connect(self, i):
+        try:
+            s = socket.create_connection(('127.0.0.1', self.port), timeout=2)
+            if i % 2:
+                s.sendall(b'GET /countries?id=1 HTTP/1.1\r\n')
+            s.setblocking(False)
+        except OSError:
+            return False
+        self.slots[i] = s
+        self.selector.register(s, selectors.EVENT_READ, i)
+        with self.lock:
+            self.open += 1
+        return True
+
+    def drop(self, i):
+        s = self.slots[i]
+        if s is None:
+            return
+        self.selector.unregister(s)
+        s.close()
+        self.slots[i] = None
+        with self.lock:
+            self.open -= 1
+
+    def open_now(self):
+        with self.lock:
+            return self.open
+
+    def run(self):
+        next_byte = time.time() + self.pace
+        while not self.stop.is_set():
+            for key, _ in self.selector.select(timeout=max(0.0, min(0.05, next_byte - time.time()))):
+                i = key.data
+                try:
+                    data = self.slots[i].recv(65536)
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    data = b''
+                if not data:  # closed by the server (or an answer's end): open another
+                    self.drop(i)
+                    if self.connect(i):
+                        self.reopened += 1
+            for i in range(self.count):
+                if self.slots[i] is None and not self.stop.is_set() and self.connect(i):
+                    self.reopened += 1
+            if time.time() >= next_byte:
+                next_byte += self.pace
+                for i in range(1, self.count, 2):
+                    if self.slots[i] is not None:
+                        try:
+                            self.slots[i].send(b'X')
+                        except OSError:
+                            self.drop(i)
+
+    def close(self):
+        self.stop.set()
+        self.thread.join()
+        for i in range(self.count):
+            self.drop(i)
+
+
+def cmd_held(port, target, count, seconds):
+    """Holds `count` connections (half idle, half dribbling one header byte every 2 s) for
+    the whole run and times a fresh client every 0.25 s meanwhile. Prints each sample (the
+    held connections open as it started, its time to the answer's first byte or "none"),
+    then one summary line of `key=value` fields."""
+    port, count, seconds = int(port), int(count), float(seconds)
+    held = HeldConnections(port, count)
     time.sleep(0.5)
-    latencies = []
-    failures = 0
+    samples = []
     start = time.time()
     while time.time() - start < seconds:
-        lat = fresh_latency(port, target)
-        if lat is None:
-            failures += 1
-        else:
-            latencies.append(lat)
+        at = time.time() - start
+        samples.append((at, held.open_now(), fresh_latency(port, target)))
         time.sleep(0.25)
-    stop.set()
-    late = sum(1 for lat in latencies if lat > 1.0) + failures
-    print('held %d; fresh clients %d: median %.1fms max %.1fms, over 1 s or unanswered %d' % (
-        len(held), len(latencies) + failures, 1000 * statistics.median(latencies) if latencies else -1,
-        1000 * max(latencies) if latencies else -1, late))
-    for s, _ in held:
-        s.close()
+    held.close()
+    row = []
+    for at, open_, lat in samples:
+        row.append('%5.1fs %3d %7s' % (at, open_, 'none' if lat is None else '%.1fms' % (1000 * lat)))
+        if len(row) == 5:
+            print('    ' + ' | '.join(row))
+            row = []
+    if row:
+        print('    ' + ' | '.join(row))
+    latencies = [lat for _, _, lat in samples if lat is not None]
+    opens = [open_ for _, open_, _ in samples]
+    print('held=%d open_min=%d open_max=%d reopened=%d fresh=%d p50=%s p99=%s max=%s over1s=%d unanswered=%d' % (
+        count, min(opens), max(opens), held.reopened, len(samples),
+        ms(percentile(latencies, 0.5), 1), ms(percentile(latencies, 0.99), 1),
+        ms(max(latencies) if latencies else None, 1),
+        sum(1 for lat in latencies if lat > 1.0), len(samples) - len(latencies)))
 
 
 def cmd_keepalive(port, target, conns, seconds):
