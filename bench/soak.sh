@@ -144,8 +144,8 @@ echo "   each sample: seconds in, held connections open, time to the answer's fi
 python3 "$clients" held "$port" "$SOAK_TARGET" 500 20 >"$tmp/held.out"
 grep -v '=' "$tmp/held.out" || true
 fields=$(grep '=' "$tmp/held.out")
-printf '%-28s %13s %11s %11s %11s %9s %10s\n' "run" "open min/max" "fresh p50" "p99" "max" "over 1 s" "unanswered"
-printf '%-28s %13s %11s %11s %11s %9s %10s\n' "100k tree: 500 held" "$(field open_min)/$(field open_max)" \
+printf '%-28s %13s %11s %11s %11s %9s %17s\n' "run" "open min/max" "fresh p50" "p99" "max" "over 1 s" "unanswered/asked"
+printf '%-28s %13s %11s %11s %11s %9s %17s\n' "100k tree: 500 held" "$(field open_min)/$(field open_max)" \
   "$(field p50) ms" "$(field p99) ms" "$(field max) ms" "$(field over1s)" "$(field unanswered)/$(field fresh)"
 echo "   (held connections reopened after the server closed them: $(field reopened))"
 
@@ -156,14 +156,14 @@ python3 "$clients" keepalive "$port" "$SOAK_TARGET" 64 "$seconds"
 echo
 echo "== /countries on the 100k tree while comments are added (each create sent on schedule on its"
 echo "   own connection, 10 s limit; \"reached\": accepted creates a second over the run)"
-printf '%-8s %8s %12s %10s %9s %7s %14s %11s %16s\n' "writes/s" "reached" "requests/s" "vs 0 w/s" "p99" "errors" \
-  "write p50/max" "unanswered" "RSS MB b/d/a"
+printf '%-8s %8s %12s %10s %9s %7s %14s %16s %16s\n' "writes/s" "reached" "requests/s" "vs 0 w/s" "p99" "errors" \
+  "write p50/max" "unanswered/sent" "RSS MB b/d/a"
 base=
 for rate in 0 1 2; do
   measure "$rate" -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port$SOAK_TARGET"
   [ -n "$base" ] || base=$rps
   share=$(awk -v r="$rps" -v b="$base" 'BEGIN { if (b > 0) printf "%.0f %%", 100 * r / b; else print "-" }')
-  printf '%-8s %8s %12s %10s %9s %7s %14s %11s %16s\n' "$rate" "$(field reached)" "$rps" "$share" "$p99" "$errors" \
+  printf '%-8s %8s %12s %10s %9s %7s %14s %16s %16s\n' "$rate" "$(field reached)" "$rps" "$share" "$p99" "$errors" \
     "$(field p50)/$(field max) ms" "$(field unanswered)/$(field sent)" "$rss"
 done
 echo "RSS at the end: $(rss_mb) MB"
