@@ -2,8 +2,8 @@
 
 #include "remoting/RequestTimeouts.h"
 #include "remoting/SharedNetworkAccess.h"
+#include "social/SafeAddress.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
@@ -62,20 +62,6 @@ QUrl GraphClient::addressOf(const QString &path) const
     return base;
 }
 
-bool GraphClient::carriesSecretsSafely(const QUrl &address)
-{
-    if (!address.isValid() || address.host().isEmpty())
-        return false;
-    if (address.scheme() == QLatin1String("https"))
-        return true;
-    if (address.scheme() != QLatin1String("http"))
-        return false;
-    if (address.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress host(address.host());
-    return !host.isNull() && host.isLoopback();
-}
-
 void GraphClient::call(const QString &path, Callback callback, const GraphParameters &parameters,
                        const QByteArray &method)
 {
@@ -105,7 +91,9 @@ void GraphClient::call(const QString &path, Callback callback, const GraphParame
 
     QNetworkRequest request;
     RequestTimeouts::apply(request, RequestTimeouts::Kind::Call);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect is followed only to the same scheme, host and port: the token in the header
+    // (or the body) must never reach another server. Any other redirect fails the call.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // Certificates are checked against the system's roots; a failed check fails the call.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);

@@ -1,4 +1,5 @@
 #include "social/LoginFlow.h"
+#include "social/SafeAddress.h"
 
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -54,6 +55,12 @@ void LoginFlow::grant()
 {
     setState(newState());
     setStatus(Status::NotAuthenticated);
+    m_dialogAddress.clear();
+    m_waiting = false;
+    // The dialog takes the user's password and the redirect carries the answer: neither may
+    // travel in clear over the network. Such a login never starts.
+    if (!addressesSafe())
+        return;
     m_waiting = true;
 
     QUrlQuery query;
@@ -68,6 +75,11 @@ void LoginFlow::grant()
     m_dialogAddress = authorizationUrl();
     m_dialogAddress.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     emit authorizeWithBrowser(m_dialogAddress);
+}
+
+bool LoginFlow::addressesSafe() const
+{
+    return carriesSecretsSafely(authorizationUrl()) && carriesSecretsSafely(m_redirectUrl);
 }
 
 bool LoginFlow::isRedirect(const QUrl &address, const QUrl &redirect)

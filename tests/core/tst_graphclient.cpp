@@ -5,6 +5,7 @@
 #include "core/UntrustedTlsServer.h"
 #include "remoting/RequestTimeouts.h"
 #include "social/GraphClient.h"
+#include "social/SafeAddress.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -122,6 +123,60 @@ private slots:
         QCOMPARE(graph.requests().size(), 1);
     }
 
+    // The Graph API server answers a call with a redirect: to itself it is followed with the
+    // token; to another port of this machine (another origin) the call fails and that server
+    // never hears of the call, whichever way the token travels.
+    void redirectsStayWithTheOrigin_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::addColumn<QByteArray>("secret"); // what must reach no other server
+
+        QTest::newRow("user token in the header, elsewhere") << QByteArray("POST") << 307 << "/me/feed" << false << QByteArray("USER");
+        QTest::newRow("page token in the body, elsewhere") << QByteArray("POST") << 307 << "/104732895521/feed" << false << QByteArray("PAGE");
+        QTest::newRow("page token of a GET, elsewhere") << QByteArray("GET") << 302 << "/104732895521" << false << QByteArray("PAGE");
+        QTest::newRow("user token, same server") << QByteArray("POST") << 307 << "/me/feed" << true << QByteArray("USER");
+        QTest::newRow("page token in the body, same server") << QByteArray("POST") << 308 << "/104732895521/feed" << true << QByteArray("PAGE");
+    }
+    void redirectsStayWithTheOrigin()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QString, path);
+        QFETCH(bool, sameOrigin);
+        QFETCH(QByteArray, secret);
+        HttpFixture other;
+        other.respond({200, R"({"id":"2"})"});
+        HttpFixture graph;
+        const QByteArray target = (sameOrigin ? graph.baseUrl() : other.baseUrl()).toUtf8() + "/moved";
+        graph.respond([status, target](const HttpFixture::Request &request) {
+            if (request.path == "/moved")
+                return HttpFixture::Response{200, R"({"id":"1"})"};
+            return HttpFixture::Response{status, {}, "text/plain", true, HttpFixture::Ending::Whole, {{"Location", target}}};
+        });
+        GraphClient client(QUrl(graph.baseUrl()), [] { return QStringLiteral("USER"); });
+        social::GraphParameters params{{"message", "m"}};
+        if (secret == "PAGE")
+            params.prepend({"access_token", "PAGE"});
+        const Outcome outcome = callAndWait(client, path, params, method);
+        QVERIFY(outcome.done);
+        QCOMPARE(other.requests().size(), 0);
+        QCOMPARE(bool(outcome.result), sameOrigin);
+        if (!sameOrigin) {
+            QVERIFY(!outcome.failure.isEmpty());
+            QCOMPARE(graph.requests().size(), 1);
+            return;
+        }
+        // Followed within the origin: the moved call still carries its token.
+        QCOMPARE(graph.requests().size(), 2);
+        const auto &moved = graph.requests().at(1);
+        QCOMPARE(moved.path, QByteArray("/moved"));
+        QVERIFY(moved.headers.value("authorization") == "Bearer " + secret
+                || moved.form().contains({QStringLiteral("access_token"), QString::fromLatin1(secret)}));
+    }
+
     void refusedWithoutSending_data()
     {
         QTest::addColumn<QString>("base");
@@ -171,7 +226,7 @@ private slots:
     void secureAddresses()
     {
         QFETCH(QString, address);
-        QTEST(GraphClient::carriesSecretsSafely(QUrl(address)), "safe");
+        QTEST(social::carriesSecretsSafely(QUrl(address)), "safe");
     }
 };
 

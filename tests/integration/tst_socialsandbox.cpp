@@ -133,6 +133,9 @@ private slots:
         QTest::newRow("a user part") << "http://evil@127.0.0.1/cb" << 400;
         QTest::newRow("a loopback-looking name") << "http://127.0.0.1.evil.example/cb" << 400;
         QTest::newRow("this machine") << "http://127.0.0.1:9/cb" << 302;
+        QTest::newRow("the app's default redirect address")
+            << "https://www.facebook.com/connect/login_success.html" << 302;
+        QTest::newRow("another page of the real service") << "https://www.facebook.com/connect/other.html" << 400;
     }
     void dialogSendsTokensOnlyToThisMachine()
     {

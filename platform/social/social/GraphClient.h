@@ -25,7 +25,8 @@ using GraphParameters = QList<std::pair<QString, QString>>;
 //
 // Tokens are secrets: the user's token travels in an `Authorization: Bearer` header, a
 // parameter token in the POST body (or, for a GET, in that header); never in a URL, never in
-// a log. A token is sent only over https, or over http to this machine (a local sandbox).
+// a log. A token is sent only over https, or over http to this machine (a local sandbox:
+// carriesSecretsSafely), and a redirect is followed only within the same origin.
 // Every call has the time limit of a call (RequestTimeouts).
 class GraphClient : public QObject
 {
@@ -54,8 +55,6 @@ public:
     // The address a call goes to: the base address with the path below it (a leading "/" of
     // the path is dropped so the base's own path, e.g. its API version, is kept).
     [[nodiscard]] QUrl addressOf(const QString &path) const;
-    // Whether a token may be sent to this address.
-    [[nodiscard]] static bool carriesSecretsSafely(const QUrl &address);
 
 private:
     void finish(QNetworkReply *reply, const Callback &callback);

@@ -12,7 +12,9 @@ namespace social {
 // token comes back in the redirect address, as an embedded web view receives it): builds the
 // dialog's address with a new random `state` for each grant, and judges each address the web
 // view goes to. An answer counts only on the exact redirect address and with this login's
-// `state`; after one answer the login is over and further answers are refused.
+// `state`; after one answer the login is over and further answers are refused. The dialog
+// and redirect addresses must be https, or http to this machine (carriesSecretsSafely), as
+// for the Graph API's calls; otherwise no login starts.
 class LoginFlow : public QAbstractOAuth2
 {
     Q_OBJECT
@@ -30,8 +32,12 @@ public:
               QObject *parent = nullptr);
 
     // Starts a new login: a new state; authorizeWithBrowser() gives the dialog's address.
+    // With an address that is not safe for secrets nothing starts: no dialog address, and
+    // every answer is refused.
     void grant() override;
-    // The dialog's address of the current login (empty before grant()).
+    // Whether the dialog and redirect addresses may carry the login's secrets.
+    [[nodiscard]] bool addressesSafe() const;
+    // The dialog's address of the current login (empty before grant(), and when refused).
     [[nodiscard]] const QUrl &dialogAddress() const { return m_dialogAddress; }
     [[nodiscard]] const QUrl &redirectUrl() const { return m_redirectUrl; }
 
