@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // The app's own Main.qml driven as a user would: to the Countries tab's screens and the forms
@@ -131,14 +132,19 @@ public:
         note();
     }
     [[nodiscard]] QStringList seen() const { return m_seen; }
+    // Called with each new top screen's name the moment the stack shows it.
+    std::function<void(const QString &)> onTop;
 
 private slots:
     void note()
     {
         auto *top = m_stack ? m_stack->property("currentItem").value<QQuickItem *>() : nullptr;
         const QString name = top ? top->objectName() : QString();
-        if (m_seen.isEmpty() || m_seen.last() != name)
-            m_seen << name;
+        if (!m_seen.isEmpty() && m_seen.last() == name)
+            return;
+        m_seen << name;
+        if (onTop)
+            onTop(name);
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HttpFixture.h"
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
@@ -11,6 +12,8 @@
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+
+#include <amf/Amf.h>
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +158,22 @@ inline int commentsSaying(const Text &siteIndex, const QString &text)
         }
     }
     return n;
+}
+
+// A gateway that answers every call with the body the test gives, as a result or a fault.
+inline HttpFixture::Response gatewayAnswer(const HttpFixture::Request &request, const amf::Value &body, bool fault)
+{
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(request.body.constData());
+    const auto packet = amf::decodePacket({bytes, std::size_t(request.body.size())});
+    const std::string responseUri = packet && !packet.value().messages.empty()
+                                        ? packet.value().messages.front().responseUri
+                                        : std::string("/1");
+    const std::vector<std::uint8_t> out =
+        amf::encodePacket(fault ? amf::makeFault(responseUri, body) : amf::makeResult(responseUri, body));
+    HttpFixture::Response response;
+    response.contentType = "application/x-amf";
+    response.body = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    return response;
 }
 
 // The sharing switches and the token as a run of the app holds them.

@@ -2,15 +2,12 @@
 // the reference server process: each state of the submission, the moment the form closes for
 // each sharing switch and token, the login detour, and answers after the form has gone.
 #include "FormsFixture.h"
-#include "core/HttpFixture.h"
 
 #include "AddInfoController.h"
 #include "AddSiteController.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "remoting/RequestTimeouts.h"
-
-#include <amf/Amf.h>
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -85,22 +82,6 @@ private:
     SitesPtr m_record;
     std::unique_ptr<views::FormController> m_controller;
 };
-
-// A gateway that answers every call with the body the test gives, as a result or a fault.
-HttpFixture::Response gatewayAnswer(const HttpFixture::Request &request, const amf::Value &body, bool fault)
-{
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(request.body.constData());
-    const auto packet = amf::decodePacket({bytes, std::size_t(request.body.size())});
-    const std::string responseUri = packet && !packet.value().messages.empty()
-                                        ? packet.value().messages.front().responseUri
-                                        : std::string("/1");
-    const std::vector<std::uint8_t> out =
-        amf::encodePacket(fault ? amf::makeFault(responseUri, body) : amf::makeResult(responseUri, body));
-    HttpFixture::Response response;
-    response.contentType = "application/x-amf";
-    response.body = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
-    return response;
-}
 
 int g_entries = 0;
 QString marker(const char *what) { return QStringLiteral("%1 %2 #%3").arg(what, QTest::currentDataTag()).arg(++g_entries); }

@@ -6,6 +6,7 @@
 #include "FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
+#include "FBLoginController.h"
 #include "model/proxy/FBProxy.h"
 #include "social/SessionRecord.h"
 
@@ -20,6 +21,7 @@ using model::proxy::UserProxy;
 namespace {
 QAccessibleInterface *accessible(QQuickItem *item) { return QAccessible::queryAccessibleInterface(item); }
 bool busy(QQuickItem *form) { return form->property("controller").value<QObject *>()->property("busy").toBool(); }
+int g_entries = 0;
 } // namespace
 
 class TestFormScreens : public QObject
@@ -34,6 +36,55 @@ private:
     ServerProcess m_server;
     QString m_session;
     std::unique_ptr<AppDriver> m_app;
+
+    // A form of the state table's rows: opened from its screen, its add button, the screen it
+    // returns to, and the entry it sends, unique in the server's data.
+    struct OpenForm {
+        bool site = true;
+        QQuickItem *screen = nullptr;
+        QQuickItem *button = nullptr;
+        QString below;
+        QString entry;
+    };
+    bool openForm(const QString &form, OpenForm &out)
+    {
+        AppDriver &app = *m_app;
+        out.site = form == QLatin1String("AddSite");
+        out.below = out.site ? QStringLiteral("Sites") : QStringLiteral("LatestInfo");
+        out.entry = QStringLiteral("Table entry %1").arg(++g_entries);
+        if (!(out.site ? app.openAddSite() : app.openAddInfo()))
+            return false;
+        out.screen = app.top();
+        out.button = app.find(out.site ? "addButton" : "addBtn");
+        return out.button != nullptr;
+    }
+    // Editing: the inputs, the add button ready, neither the busy indicator nor the message.
+    // The entry is typed into the site's name or the sighting's observations.
+    bool typeEntry(const OpenForm &form)
+    {
+        AppDriver &app = *m_app;
+        if (!form.button->isEnabled() || app.find("busyIndicator")->isVisible() || app.find("errorMessage")->isVisible()
+            || app.find("formContent")->opacity() != 1.0)
+            return false;
+        app.click(app.input(form.site ? "nameTxt" : "observationTxt"));
+        app.type(form.entry.toLatin1());
+        return true;
+    }
+    // Sending, right after the press: the busy indicator over the form, the add button taking
+    // no press, no message.
+    bool pressAndSeeSending(const OpenForm &form)
+    {
+        AppDriver &app = *m_app;
+        app.click(form.button);
+        return busy(form.screen) && app.find("busyIndicator")->isVisible() && !form.button->isEnabled()
+            && !app.find("errorMessage")->isVisible();
+    }
+    int timesStored(const OpenForm &form) const
+    {
+        if (form.site)
+            return sitesNamed(0, form.entry);
+        return commentsSaying(model::proxy::CountriesProxy::Countries()->at(0)->sites()->at(0)->index(), form.entry);
+    }
 
 private slots:
     void initTestCase()
@@ -227,6 +278,169 @@ private slots:
         QVERIFY(!app.find("busyIndicator")->isVisible());
         QVERIFY(button->isEnabled());
         QCOMPARE(app.top(), screen);
+    }
+
+    // The accepted rows of the state table as the screens show them: when the form closes (once
+    // the refreshed tree holds the entry, or at the gateway's answer with the refresh behind
+    // it), whether the login screen comes between, and what is posted. Offscreen the login
+    // screen has no web view: it takes a session the client holds at once, else shows its
+    // message, whose Cancel returns to the form, which then closes without posting.
+    void acceptedOnScreen_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("userFeed");
+        QTest::addColumn<bool>("pageFeed");
+        QTest::addColumn<bool>("tokenHeld");
+        // "": no login screen; "session": it finds a held session; "cancel": its Cancel.
+        QTest::addColumn<QString>("login");
+        // "refresh": the entry is stored when the form goes; "answer": not yet; "": either.
+        QTest::addColumn<QString>("closes");
+        // "me|user", "page|page", "page|user": feed and kind of token of each post.
+        QTest::addColumn<QStringList>("posted");
+        const QStringList none;
+
+        QTest::newRow("site, own feed, token held: closes at the answer")
+            << "AddSite" << true << false << true << "" << "answer" << QStringList{"me|user"};
+        QTest::newRow("site, both feeds, token held")
+            << "AddSite" << true << true << true << "" << "answer" << QStringList{"me|user", "page|page"};
+        QTest::newRow("site, page feed only, no token: login cancelled")
+            << "AddSite" << false << true << false << "cancel" << "" << none;
+        QTest::newRow("info, page feed only, no token: no login, closes after the refresh")
+            << "AddInfo" << false << true << false << "" << "refresh" << none;
+        QTest::newRow("info, both feeds, token held")
+            << "AddInfo" << true << true << true << "" << "answer" << QStringList{"me|user", "page|user"};
+        QTest::newRow("info, own feed, no token: login finds a session")
+            << "AddInfo" << true << false << false << "session" << "" << QStringList{"me|user"};
+        QTest::newRow("info, both feeds, no token: login cancelled")
+            << "AddInfo" << true << true << false << "cancel" << "" << none;
+    }
+    void acceptedOnScreen()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, userFeed);
+        QFETCH(bool, pageFeed);
+        QFETCH(bool, tokenHeld);
+        QFETCH(QString, login);
+        QFETCH(QString, closes);
+        QFETCH(QStringList, posted);
+        AppDriver &app = *m_app;
+        const QString token = sandboxToken(m_server);
+        setSharing(userFeed, pageFeed, tokenHeld ? std::optional<QString>(token) : std::nullopt);
+        if (login == QLatin1String("session"))
+            social::HeldSession::hold(kAppId, {token, QStringLiteral("7")});
+        const int postsBefore = int(posts(m_server).size());
+
+        OpenForm f;
+        QVERIFY(openForm(form, f));
+        TopScreens screens(app.main().stack(1));
+        int storedAtClose = -1;
+        screens.onTop = [&](const QString &name) {
+            if (name == f.below && storedAtClose < 0)
+                storedAtClose = timesStored(f);
+        };
+        QVERIFY(typeEntry(f));
+        QVERIFY(pressAndSeeSending(f));
+
+        QStringList expectedScreens{form};
+        if (login == QLatin1String("cancel")) {
+            QVERIFY(app.shows("FBLogin"));
+            QVERIFY(UserProxy::LoggingIn());
+            QVERIFY(app.find("messagePanel")->isVisible());
+            QCOMPARE(app.find("messageText")->property("text").toString(), views::FBLoginController::noWebViewMessage());
+            app.click(app.find("cancelButton"));
+            expectedScreens << "FBLogin" << form;
+        } else if (login == QLatin1String("session")) {
+            expectedScreens << "FBLogin" << form;
+        }
+        expectedScreens << f.below;
+        QVERIFY(app.shows(f.below.toLatin1().constData()));
+        QCOMPARE(screens.seen(), expectedScreens);
+        if (closes == QLatin1String("refresh"))
+            QCOMPARE(storedAtClose, 1);
+        else if (closes == QLatin1String("answer"))
+            QCOMPARE(storedAtClose, 0);
+        QVERIFY(!UserProxy::LoggingIn());
+        QCOMPARE(UserProxy::Token().has_value(), tokenHeld || login == QLatin1String("session"));
+
+        // The entry is listed on the screen below, once.
+        QQuickItem *list = app.find(f.site ? "sitesList" : "commentsList");
+        QTRY_VERIFY_WITH_TIMEOUT(AppDriver::rowTexts(list, f.site ? "site" : "comment").contains(f.entry), 10000);
+        QCOMPARE(timesStored(f), 1);
+
+        QStringList expected;
+        for (const QString &feed : posted) {
+            const bool page = feed.startsWith(QLatin1String("page"));
+            const QString message = !f.site ? FBProxy::informationMessage(FBProxy::Info())
+                                    : page  ? FBProxy::pageSiteMessage(FBProxy::Site())
+                                            : FBProxy::userSiteMessage(FBProxy::Site());
+            expected << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
+        }
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, expected.size(), 10000);
+        QTest::qWait(200); // nothing more follows
+        QStringList sent = posts(m_server).mid(postsBefore);
+        sent.sort();
+        QCOMPARE(sent, expected);
+    }
+
+    // The rows that end without an accepted entry, with sharing on and no token: the form
+    // stays, no login screen shows, nothing is posted. A refused session and a failure answer
+    // leave the busy indicator on (the add button takes a press again all the same); a null
+    // answer takes it away. None shows the message (that is the failed call: errorState).
+    void notAcceptedOnScreen_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("busyShown");
+        for (const char *form : {"AddSite", "AddInfo"}) {
+            QTest::addRow("%s, refused session", form) << form << "refused" << true;
+            QTest::addRow("%s, null answer", form) << form << "null" << false;
+            QTest::addRow("%s, failure answer", form) << form << "fault" << true;
+        }
+    }
+    void notAcceptedOnScreen()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, outcome);
+        QFETCH(bool, busyShown);
+        AppDriver &app = *m_app;
+        setSharing(true, true, std::nullopt);
+        const int postsBefore = int(posts(m_server).size());
+        HttpFixture gateway;
+        if (outcome == QLatin1String("refused")) {
+            configure(m_env.path(), m_server, QStringLiteral("ffffffffffffffffffffffffffffff"));
+        } else {
+            const bool fault = outcome == QLatin1String("fault");
+            gateway.respond([fault](const HttpFixture::Request &r) {
+                return gatewayAnswer(r, fault ? amf::makeFaultObject("Server.Error", "broken") : amf::Value::null(), fault);
+            });
+            configure(m_env.path(), QUrl(gateway.baseUrl() + "/gateway.php"), m_server.url(QString()), m_session,
+                      m_server.url(QString()));
+        }
+
+        OpenForm f;
+        QVERIFY(openForm(form, f));
+        TopScreens screens(app.main().stack(1));
+        QVERIFY(typeEntry(f));
+        QVERIFY(pressAndSeeSending(f));
+        QTRY_VERIFY_WITH_TIMEOUT(f.button->isEnabled(), 10000);
+        QCOMPARE(app.find("busyIndicator")->isVisible(), busyShown);
+        QVERIFY(!app.find("errorMessage")->isVisible());
+        QCOMPARE(app.find("formContent")->opacity(), 1.0);
+        QTest::qWait(200);
+        QCOMPARE(app.top(), f.screen);
+        QCOMPARE(screens.seen(), QStringList{form});
+        QVERIFY(!UserProxy::LoggingIn());
+
+        // The next press is a new call.
+        QVERIFY(pressAndSeeSending(f));
+        QTRY_VERIFY_WITH_TIMEOUT(f.button->isEnabled(), 10000);
+        QCOMPARE(app.top(), f.screen);
+
+        configure(m_env.path(), m_server, m_session);
+        QVERIFY(synchronise());
+        QCOMPARE(timesStored(f), 0);
+        QCOMPARE(posts(m_server).size(), postsBefore);
     }
 
     // The site form closes the soft keyboard on a tap on a caption or its heading; the
