@@ -37,8 +37,8 @@ private:
     QString m_session;
     std::unique_ptr<AppDriver> m_app;
 
-    // A form of the state table's rows: opened from its screen, its add button, the screen it
-    // returns to, and the entry it sends, unique in the server's data.
+    // A form as the tables below drive it: opened from its screen, its add button, the screen
+    // it returns to, and the entry it sends, unique in the server's data.
     struct OpenForm {
         bool site = true;
         QQuickItem *screen = nullptr;
@@ -280,11 +280,12 @@ private slots:
         QCOMPARE(app.top(), screen);
     }
 
-    // The accepted rows of the state table as the screens show them: when the form closes (once
-    // the refreshed tree holds the entry, or at the gateway's answer with the refresh behind
-    // it), whether the login screen comes between, and what is posted. Offscreen the login
-    // screen has no web view: it takes a session the client holds at once, else shows its
-    // message, whose Cancel returns to the form, which then closes without posting.
+    // An accepted entry as the screens show it, by sharing switch and token: when the form
+    // closes (once the refreshed tree holds the entry, or at the gateway's answer with the
+    // refresh behind it), whether the login screen comes between, and what is posted.
+    // Offscreen the login screen has no web view: it takes a session the client holds at once,
+    // else shows its message, whose Cancel returns to the form, which then closes without
+    // posting.
     void acceptedOnScreen_data()
     {
         QTest::addColumn<QString>("form");
