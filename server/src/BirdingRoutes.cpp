@@ -27,14 +27,17 @@ void BirdingRoutes::add(HttpRouter &router, BirdingStore &store, CountriesCache 
         const std::string *sessionId = req.queryValue("sessionId");
         if (!id || !sessionId)
             return res.setJsonError(400, "missing id or sessionId");
-        bool valid = false;
-        if (plausibleUserId(*id) && sessionId->size() <= FieldLimits::kIdentifier)
-            valid = store.sessionIsValid(*id, *sessionId);
-        if (!valid)
+        if (!plausibleUserId(*id) || sessionId->size() > FieldLimits::kIdentifier)
+            return res.setJsonError(403, "unknown account or session");
+        // The session and the change stamp come in one read of the database, after the
+        // request arrived, so the answer holds every change committed before it.
+        const CountriesCache::Arrival arrival = countries.arrive();
+        const BirdingStore::SessionAndStamp checked = store.sessionAndChangeStamp(*id, *sessionId);
+        if (!checked.sessionValid)
             return res.setJsonError(403, "unknown account or session");
 
         // The tree is serialised and compressed once per change; here it is only sent.
-        std::shared_ptr<const CountriesAnswer> answer = countries.current();
+        std::shared_ptr<const CountriesAnswer> answer = countries.current(arrival, checked.stamp);
         const bool gzip = HttpText::acceptsGzip(req.header("Accept-Encoding"));
         const std::string &tag = gzip ? answer->gzipTag : answer->identityTag;
         res.setHeader("Vary", "Accept-Encoding");

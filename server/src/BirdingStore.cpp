@@ -17,6 +17,19 @@ bool BirdingStore::sessionIsValid(std::string_view userId, std::string_view sess
     return stored && SessionToken::digestsEqual(*stored, offered);
 }
 
+BirdingStore::SessionAndStamp BirdingStore::sessionAndChangeStamp(std::string_view userId, std::string_view sessionId)
+{
+    const std::string offered = SessionToken::digest(sessionId);
+    const DigestAndStamp stored = sessionDigestAndChangeStamp(userId);
+    return { stored.digest && SessionToken::digestsEqual(*stored.digest, offered), stored.stamp };
+}
+
+BirdingStore::DigestAndStamp BirdingStore::sessionDigestAndChangeStamp(std::string_view userId)
+{
+    std::optional<std::string> digest = sessionDigest(userId);
+    return { std::move(digest), changeStamp() };
+}
+
 std::optional<NewComment> BirdingStore::firstComment(const NewSite &site, std::int64_t siteIndex)
 {
     if (!site.observations || site.observations->empty())

@@ -124,6 +124,15 @@ public:
     // True when the pair names an account. The session id is compared by digest, in
     // constant time.
     [[nodiscard]] bool sessionIsValid(std::string_view userId, std::string_view sessionId);
+    // sessionIsValid() and changeStamp() in one read where the backend allows it (one
+    // round trip to PostgreSQL instead of two, for every /countries request). The stamp
+    // is read no earlier than the call.
+    struct SessionAndStamp
+    {
+        bool sessionValid = false;
+        std::uint64_t stamp = 0;
+    };
+    [[nodiscard]] SessionAndStamp sessionAndChangeStamp(std::string_view userId, std::string_view sessionId);
     [[nodiscard]] virtual std::int64_t accountCount() = 0;
 
     // Each create runs in one transaction: a refusal writes nothing.
@@ -150,6 +159,13 @@ protected:
 
     // The stored digest of the user's session id, if the user has an account.
     [[nodiscard]] virtual std::optional<std::string> sessionDigest(std::string_view userId) = 0;
+    // The same and changeStamp(); by default two reads.
+    struct DigestAndStamp
+    {
+        std::optional<std::string> digest;
+        std::uint64_t stamp = 0;
+    };
+    [[nodiscard]] virtual DigestAndStamp sessionDigestAndChangeStamp(std::string_view userId);
 };
 
 // How a store opens its database.

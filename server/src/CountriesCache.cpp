@@ -69,8 +69,18 @@ std::shared_ptr<const CountriesAnswer> CountriesCache::current()
 {
     // Asked before the answer is chosen, so a change committed by another process before
     // this request arrived is in the answer it gets.
-    const std::uint64_t asked = m_clock.fetch_add(1);
-    const std::uint64_t stamp = m_probe ? m_probe() : 0;
+    const Arrival arrival = arrive();
+    return current(arrival, m_probe ? m_probe() : 0);
+}
+
+CountriesCache::Arrival CountriesCache::arrive()
+{
+    return { m_clock.fetch_add(1) };
+}
+
+std::shared_ptr<const CountriesAnswer> CountriesCache::current(Arrival arrival, std::uint64_t stamp)
+{
+    const std::uint64_t asked = arrival.asked;
     std::unique_lock lock(m_mutex);
     if (holdsAllBefore(stamp, asked))
         return m_answer;

@@ -61,6 +61,14 @@ public:
     // known to be this process's own is being built in; throws when that build failed and there is nothing to
     // serve (the next call tries again), and whatever the probe throws.
     [[nodiscard]] std::shared_ptr<const CountriesAnswer> current();
+    // The same in two steps, for a caller that reads the change stamp itself (together
+    // with other data): arrive() before reading it, then current() with what it read.
+    struct Arrival
+    {
+        std::uint64_t asked;
+    };
+    [[nodiscard]] Arrival arrive();
+    [[nodiscard]] std::shared_ptr<const CountriesAnswer> current(Arrival arrival, std::uint64_t stamp);
     // Marks the held answer out of date; returns the generation that takes the change in.
     // Call after the change is committed.
     std::uint64_t invalidate();

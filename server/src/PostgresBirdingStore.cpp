@@ -125,6 +125,20 @@ std::optional<std::string> PostgresBirdingStore::sessionDigest(std::string_view 
     });
 }
 
+PostgresBirdingStore::DigestAndStamp PostgresBirdingStore::sessionDigestAndChangeStamp(std::string_view userId)
+{
+    return withConnection([&](PgConnection &db) {
+        // One statement, one snapshot: the stamp is as fresh as a read of its own.
+        PgResult row = db.exec("SELECT (SELECT session_hash FROM accounts WHERE user_id = $1),"
+                               " (SELECT coalesce(sum(changes), 0)::int8 FROM data_changes)",
+                               PgParams().addText(userId));
+        DigestAndStamp out;
+        out.digest = row.optionalBytes(0, 0);
+        out.stamp = static_cast<std::uint64_t>(row.integer(0, 1));
+        return out;
+    });
+}
+
 std::int64_t PostgresBirdingStore::accountCount()
 {
     return withConnection([](PgConnection &db) { return db.exec("SELECT count(*) FROM accounts").integer(0, 0); });

@@ -24,6 +24,7 @@ public:
     [[nodiscard]] BirdingContent content(Parts parts) override;
     [[nodiscard]] bool fillIfEmpty(const BirdingContent &content, EmptyRule rule) override;
     [[nodiscard]] std::uint64_t changeStamp() override;
+    [[nodiscard]] DigestAndStamp sessionDigestAndChangeStamp(std::string_view userId) override;
 
 protected:
     [[nodiscard]] std::optional<std::string> sessionDigest(std::string_view userId) override;

@@ -405,6 +405,24 @@ private:
         QCOMPARE(s.store->storeItems().size(), std::size_t(6));
     }
 
+    void sessionAndStampReadTogether(FreshStore &s)
+    {
+        QVERIFY(SampleData::loadIntoEmpty(*s.store));
+        QVERIFY(s.store->addAccount("1", SessionToken::digest("the-session")));
+        const auto check = [&](const char *user, const char *session) { return s.store->sessionAndChangeStamp(user, session); };
+        const std::uint64_t before = s.store->changeStamp();
+        QVERIFY(check("1", "the-session").sessionValid);
+        QVERIFY(!check("1", "another").sessionValid);
+        QVERIFY(!check("2", "the-session").sessionValid);
+        for (const char *user : { "1", "2" })
+            QCOMPARE(check(user, "the-session").stamp, before);
+        // A change through another handle, as through another process, shows at once.
+        auto other = openBirdingStore(s.database, 1);
+        QCOMPARE(other->createSite(siteIn(2, "Elsewhere")).outcome, CreateOutcome::Created);
+        QCOMPARE(check("1", "the-session").stamp, before + 1);
+        QCOMPARE(check("2", "x").stamp, s.store->changeStamp());
+    }
+
     void reopeningKeepsDataAndRefusesNewerSchema(FreshStore &s)
     {
         QVERIFY(SampleData::loadIntoEmpty(*s.store));
@@ -434,6 +452,7 @@ private:
             { "concurrent creates land once", &TestBirdingStore::concurrentCreatesLandOnce },
             { "processes starting together fill once", &TestBirdingStore::processesStartingTogetherFillOnce },
             { "reopening keeps data and refuses a newer schema", &TestBirdingStore::reopeningKeepsDataAndRefusesNewerSchema },
+            { "session and change stamp read together", &TestBirdingStore::sessionAndStampReadTogether },
         };
         return list;
     }
