@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -124,8 +125,22 @@ std::string_view SqliteStatement::blob(int column) const
     return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
 }
 
+namespace {
+
+// SQLite counts every allocation in process-wide statistics under one mutex, which the
+// server's handler threads then take in turns on every query. Nothing here reads them.
+// Must come before SQLite is first used; later it is refused and changes nothing.
+void turnOffMemoryStatistics()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+} // namespace
+
 SqliteDatabase::SqliteDatabase(const std::string &path, Access access)
 {
+    turnOffMemoryStatistics();
     // NOMUTEX: a connection is used by one thread at a time (the pool hands it out).
     const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         | SQLITE_OPEN_NOMUTEX;
