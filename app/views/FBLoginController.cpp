@@ -55,6 +55,9 @@ void FBLoginController::startLogin()
     m_flow = new social::LoginFlow(QUrl(GlobalSettings::OAuthDialogUrl()), QUrl(GlobalSettings::OAuthRedirectUrl()),
                                    GlobalSettings::FacebookAppID(), permissions(), this);
     m_flow->grant();
+    // A dialog or redirect address that would carry the token in clear gives no dialog at all.
+    if (m_flow->dialogAddress().isEmpty())
+        return showMessage(unreachableMessage());
     ++m_attempts;
     setStage(QStringLiteral("loggingIn"));
     // A fresh web view for every attempt.

@@ -30,20 +30,20 @@ class TestFBLoginController : public QObject
 
     QTemporaryDir m_dir;
 
-private slots:
-    void initTestCase()
+    void loadConfiguration(const QByteArray &dialog, const QByteArray &redirect)
     {
         const QString path = m_dir.filePath(QStringLiteral("t.conf"));
         QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("FacebookAppID=184298374651123\n"
-                "OAuthDialogUrl=http://127.0.0.1:5/social/dialog/oauth\n"
-                "OAuthRedirectUrl=" + kRedirect.toUtf8() + "\n");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("FacebookAppID=184298374651123\nOAuthDialogUrl=" + dialog + "\nOAuthRedirectUrl=" + redirect + "\n");
         f.close();
         model::GlobalSettings::load({QStringLiteral("app"), QStringLiteral("--config"), path});
     }
+
+private slots:
     void init()
     {
+        loadConfiguration("http://127.0.0.1:5/social/dialog/oauth", kRedirect.toUtf8());
         UserProxy::setToken(std::nullopt);
         social::HeldSession::clear();
     }
@@ -168,6 +168,32 @@ private slots:
         QCOMPARE(controller.stage(), QStringLiteral("message"));
         QCOMPARE(controller.message(), FBLoginController::noWebViewMessage());
         QCOMPARE(controller.attempts(), 0);
+        controller.tryAgain();
+        QCOMPARE(controller.stage(), QStringLiteral("message"));
+        QCOMPARE(controller.attempts(), 0);
+        QVERIFY(!controller.webViewWanted());
+    }
+
+    // Addresses that would carry the token in clear to another machine open no web view; the
+    // message stands until the user chooses, and trying again refuses again.
+    void unsafeAddressesOpenNoDialog_data()
+    {
+        QTest::addColumn<QByteArray>("dialog");
+        QTest::addColumn<QByteArray>("redirect");
+        QTest::newRow("dialog in clear") << QByteArray("http://login.example.org/dialog/oauth") << kRedirect.toUtf8();
+        QTest::newRow("redirect in clear")
+            << QByteArray("http://127.0.0.1:5/social/dialog/oauth") << QByteArray("http://login.example.org/done.html");
+    }
+    void unsafeAddressesOpenNoDialog()
+    {
+        QFETCH(QByteArray, dialog);
+        QFETCH(QByteArray, redirect);
+        loadConfiguration(dialog, redirect);
+        FBLoginController controller;
+        controller.activate();
+        QCOMPARE(controller.stage(), QStringLiteral("message"));
+        QCOMPARE(controller.message(), FBLoginController::unreachableMessage());
+        QVERIFY(!controller.webViewWanted());
         controller.tryAgain();
         QCOMPARE(controller.stage(), QStringLiteral("message"));
         QCOMPARE(controller.attempts(), 0);
