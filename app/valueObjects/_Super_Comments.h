@@ -36,6 +36,20 @@ public:
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Comments>> fieldTable();
 
+    // Every text field in place, without change notices (for the decoder, before anyone
+    // else sees the record).
+    template <class Visit>
+    void forEachText(Visit &&visit)
+    {
+        visit(m_sessionStatus);
+        visit(m_site);
+        visit(m_author);
+        visit(m_index);
+        visit(m_explicitType);
+        visit(m_comment);
+        visit(m_date);
+    }
+
 private:
     Text m_sessionStatus;
     Text m_site;

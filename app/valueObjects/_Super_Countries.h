@@ -44,6 +44,19 @@ public:
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Countries>> fieldTable();
 
+    // Every text field in place, without change notices (for the decoder, before anyone
+    // else sees the record).
+    template <class Visit>
+    void forEachText(Visit &&visit)
+    {
+        visit(m_site);
+        visit(m_sessionStatus);
+        visit(m_index);
+        visit(m_mapURL);
+        visit(m_explicitType);
+        visit(m_country);
+    }
+
 private:
     Text m_site;
     TextListPtr m_comments;

@@ -37,6 +37,18 @@ public:
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_SetSightingReturn>> fieldTable();
 
+    // Every text field in place, without change notices (for the decoder, before anyone
+    // else sees the record).
+    template <class Visit>
+    void forEachText(Visit &&visit)
+    {
+        visit(m_sessionStatus);
+        visit(m_site);
+        visit(m_index);
+        visit(m_mapURL);
+        visit(m_explicitType);
+    }
+
 private:
     Text m_sessionStatus;
     Text m_site;

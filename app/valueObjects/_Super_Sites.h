@@ -50,6 +50,23 @@ public:
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Sites>> fieldTable();
 
+    // Every text field in place, without change notices (for the decoder, before anyone
+    // else sees the record).
+    template <class Visit>
+    void forEachText(Visit &&visit)
+    {
+        visit(m_sessionStatus);
+        visit(m_site);
+        visit(m_index);
+        visit(m_location);
+        visit(m_description);
+        visit(m_mapURL);
+        visit(m_explicitType);
+        visit(m_dateJson);
+        visit(m_country);
+        visit(m_observations);
+    }
+
 private:
     Text m_sessionStatus;
     Text m_site;

@@ -276,6 +276,58 @@ private slots:
         QCOMPARE(shown(kept->comment()), QStringLiteral("Two storks"));
     }
 
+    // Texts with nothing to unescape are read in place during the decode and copied out after
+    // it: the tree must not depend on the input, whichever way it was handed over.
+    void textsOutliveTheInput_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::newRow("padded bytes") << 0;
+        QTest::newRow("string read in place") << 1;
+        QTest::newRow("plain bytes, copied first") << 2;
+    }
+    void textsOutliveTheInput()
+    {
+        QFETCH(int, form);
+        const std::string json =
+            R"([{"country":"Kenya","comments":["a",7],"sites":[{"site":"Lake Nakuru","date":{"d":"x y"},)"
+            R"("description":"Flamingos \u0022pink\u0022","comments":[)"
+            R"({"author":"Ana","date":"3 May 2026","index":101,"comment":"Longer than any text that is shared"},)"
+            R"({"author":"Ana","date":"3 May 2026","index":102,"comment":""}]}]}])";
+        Decoded<CountryTree> decoded;
+        {
+            std::string input = json;
+            input.reserve(json.size() + PaddedBytes::Padding);
+            PaddedBytes padded(json);
+            decoded = form == 0   ? JsonFilter::decodeCountries(padded)
+                      : form == 1 ? JsonFilter::decodeList<Countries>(input)
+                                  : JsonFilter::decodeCountries(std::string_view(input));
+            // A text still pointing into the input would now read these bytes, or freed memory.
+            std::fill(input.begin(), input.end(), 'x');
+            padded.clear();
+            padded.append(std::string(json.size(), 'x'));
+        }
+        QVERIFY(!JsonFilter::decodeCountries(std::string_view(std::string(json.size(), 'x'))).ok()); // reuses the copy buffer
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        const Countries &kenya = *decoded.value->at(0);
+        QCOMPARE(shown(kenya.country()), QStringLiteral("Kenya"));
+        QCOMPARE(shown(kenya.comments()->at(0)), QStringLiteral("a"));
+        QCOMPARE(shown(kenya.comments()->at(1)), QStringLiteral("7"));
+        const Sites &lake = *kenya.sites()->at(0);
+        QCOMPARE(shown(lake.site()), QStringLiteral("Lake Nakuru"));
+        QCOMPARE(shown(lake.description()), QStringLiteral("Flamingos \"pink\""));
+        QCOMPARE(lake.dateJson().utf8(), std::string_view(R"({"d":"x y"})"));
+        const QStringList indexes{"101", "102"};
+        const QStringList comments{"Longer than any text that is shared", ""};
+        for (qsizetype i = 0; i < 2; ++i) {
+            const Comments &c = *lake.comments()->at(std::size_t(i));
+            QCOMPARE(shown(c.author()), QStringLiteral("Ana"));
+            QCOMPARE(shown(c.date()), QStringLiteral("3 May 2026"));
+            QCOMPARE(shown(c.index()), indexes[i]);
+            QVERIFY(c.comment().isPresent());
+            QCOMPARE(c.comment().toString(), comments[i]);
+        }
+    }
+
     void otherRecordLists()
     {
         const auto sites = JsonFilter::decodeList<Sites>(std::string_view(R"([{"site":"Coto","comments":[{"author":"Ana"}]}])"));

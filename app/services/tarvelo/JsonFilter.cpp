@@ -9,8 +9,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 #include <utility>
 #include <new>
 
@@ -138,12 +140,17 @@ using ListOf = std::shared_ptr<ObservableList<std::shared_ptr<R>>>;
 
 // Builds the records of one answer. All texts go into one buffer (the arena) that the
 // records share; it is sized to the input, which bounds every text written into it:
-// unescaping never lengthens a string, and numbers are kept as written.
+// unescaping never lengthens a string, and numbers are kept as written. Texts with nothing to
+// unescape point into the input during the walk and are copied into the arena only after it
+// (keepTexts()), once the parser's index has been let go: the index (about half the input's
+// size) and the copied texts are then never in memory at the same time.
 class Decoder
 {
 public:
-    Decoder(od::parser &parser, std::size_t inputSize)
+    Decoder(od::parser &parser, const char *input, std::size_t inputSize)
         : m_parser(parser)
+        , m_input(input)
+        , m_inputSize(inputSize)
         , m_arena(std::make_shared_for_overwrite<char[]>(inputSize + simdjson::SIMDJSON_PADDING))
         , m_cursor(reinterpret_cast<std::uint8_t *>(m_arena.get()))
         , m_end(m_cursor + inputSize)
@@ -167,7 +174,93 @@ public:
         return list;
     }
 
+    // Copies the texts that still point into the input into the arena, so the records no
+    // longer need the input. Equal texts shared during the walk stay shared.
+    template <class R>
+    void keepTexts(const ObservableList<std::shared_ptr<R>> &list)
+    {
+        for (const std::shared_ptr<R> &rec : list)
+            if (rec)
+                keepTexts(*rec);
+    }
+
 private:
+    void keepTexts(Countries &r)
+    {
+        keepOwnTexts(r);
+        if (r.sites())
+            keepTexts(*r.sites());
+    }
+    void keepTexts(Sites &r)
+    {
+        keepOwnTexts(r);
+        if (r.comments())
+            keepTexts(*r.comments());
+    }
+    void keepTexts(Comments &r) { keepOwnTexts(r); }
+    void keepTexts(SetSightingReturn &r) { keepOwnTexts(r); }
+
+    template <class R>
+    void keepOwnTexts(R &r)
+    {
+        r.forEachText([this](Text &t) {
+            const std::string_view s = t.utf8();
+            if (t.isPresent() && s.data() >= m_input && s.data() < m_input + m_inputSize)
+                t = copyOnce(s);
+        });
+    }
+
+    // A text copied into the arena. A short one equal to one copied recently (an author, a
+    // date, a type name: they repeat across records) shares that copy instead.
+    Text copyOnce(std::string_view s)
+    {
+        if (s.size() > SharedTextBytes)
+            return copy(s);
+        if (m_copied.empty())
+            m_copied.resize(std::size_t(1) << CopiedSlotBits);
+        std::string_view &slot = m_copied[shortHash(s) >> (64 - CopiedSlotBits)];
+        if (slot == s)
+            return Text::borrowed(slot);
+        Text t = copy(s);
+        if (inArena(t.utf8().data())) // an owned fallback copy is not to be shared
+            slot = t.utf8();
+        return t;
+    }
+
+    // A cheap hash of a text of at most SharedTextBytes bytes, from its length and its first
+    // and last eight bytes; its top bits are the best mixed.
+    static std::uint64_t shortHash(std::string_view s)
+    {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, s.data(), std::min<std::size_t>(s.size(), 8));
+        if (s.size() > 8)
+            std::memcpy(&tail, s.data() + s.size() - 8, 8);
+        return ((head * 0x9E3779B97F4A7C15ull) ^ tail ^ s.size()) * 0xC2B2AE3D27D4EB4Full;
+    }
+
+    [[nodiscard]] bool inArena(const char *p) const
+    {
+        return p >= m_arena.get() && p < m_arena.get() + m_inputSize;
+    }
+
+    // A string's bytes: in place in the input when there is nothing to unescape (the token
+    // runs from the opening quote to the next structural character), else unescaped at `dst`,
+    // which then moves past them.
+    std::string_view stringBytes(od::value &v, std::uint8_t *&dst)
+    {
+        std::string_view token = v.raw_json_token();
+        const od::raw_json_string raw = v.get_raw_json_string();
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+            token.remove_suffix(1);
+        if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+            const std::string_view inner = token.substr(1, token.size() - 2);
+            if (std::memchr(inner.data(), '\\', inner.size()) == nullptr)
+                return inner;
+        }
+        return m_parser.unescape(raw, dst);
+    }
+
     template <class R>
     std::shared_ptr<R> record(od::value &v, const char *where)
     {
@@ -232,7 +325,7 @@ private:
         switch (type) {
         case od::json_type::string: {
             std::uint8_t *dst = m_cursor;
-            const std::string_view s = m_parser.unescape(v.get_raw_json_string(), dst);
+            const std::string_view s = stringBytes(v, dst);
             // A short text equal to the same field's last one (a record's type name, its
             // session status, the site a comment belongs to) shares that copy.
             std::string_view &last = recentText(field);
@@ -247,7 +340,7 @@ private:
             consumeNull(v);
             return {};
         case od::json_type::number:
-            return copy(checkedNumber(v.raw_json_token()));
+            return Text::borrowed(checkedNumber(v.raw_json_token()));
         case od::json_type::boolean:
             return Text::borrowed(v.get_bool().value() ? "true" : "false");
         default:
@@ -349,9 +442,10 @@ private:
         if (bytes.size() > static_cast<std::size_t>(m_end - m_cursor))
             return Text::owned(bytes); // cannot happen for texts taken from the input; stay safe
         std::memcpy(m_cursor, bytes.data(), bytes.size());
-        const Text t = Text::borrowed({reinterpret_cast<const char *>(m_cursor), bytes.size()});
+        const char *at = reinterpret_cast<const char *>(m_cursor);
         m_cursor += bytes.size();
-        return t;
+        // Returned as made: a copy of a Text owns its bytes.
+        return Text::borrowed({at, bytes.size()});
     }
 
     template <class Key>
@@ -430,7 +524,11 @@ private:
 
     std::array<std::pair<const char *, std::string_view>, 24> m_recent{};
     std::size_t m_nextRecent = 0;
+    static constexpr int CopiedSlotBits = 12;
+    std::vector<std::string_view> m_copied; // short texts in the arena, by hash of their bytes
     od::parser &m_parser;
+    const char *m_input;
+    std::size_t m_inputSize;
     std::shared_ptr<char[]> m_arena;
     std::uint8_t *m_cursor;
     std::uint8_t *m_end;
@@ -442,13 +540,25 @@ private:
 // a country tree comes a few times per run, and its buffers would otherwise stay for the run.
 constexpr std::size_t ParserKeptCapacity = 1 << 20;
 
+void releaseLargeBuffers(od::parser &parser)
+{
+    if (parser.capacity() > ParserKeptCapacity)
+        parser = od::parser();
+}
+
 template <class R>
 Decoded<ListOf<R>> decodeWith(od::parser &parser, const char *data, std::size_t size, std::size_t capacity)
 {
     try {
-        od::document doc = parser.iterate(data, size, capacity);
-        Decoder decoder(parser, size);
-        return {decoder.topLevel<R>(doc), {}};
+        Decoder decoder(parser, data, size);
+        ListOf<R> list;
+        {
+            od::document doc = parser.iterate(data, size, capacity);
+            list = decoder.topLevel<R>(doc);
+        }
+        releaseLargeBuffers(parser);
+        decoder.keepTexts(*list);
+        return {std::move(list), {}};
     } catch (const simdjson::simdjson_error &e) {
         return {{}, invalidJson(e.error())};
     } catch (const Refusal &r) {
@@ -463,8 +573,7 @@ Decoded<ListOf<R>> decodePadded(const char *data, std::size_t size, std::size_t 
 {
     od::parser &parser = threadParser();
     auto decoded = decodeWith<R>(parser, data, size, capacity);
-    if (parser.capacity() > ParserKeptCapacity)
-        parser = od::parser();
+    releaseLargeBuffers(parser); // also after a refused answer
     return decoded;
 }
 
