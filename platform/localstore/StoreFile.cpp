@@ -395,6 +395,9 @@ bool StoreFile::write(const std::vector<Change> &changes)
     }
     if (rc == SQLITE_OK)
         rc = exec(m_db, "COMMIT");
+    // The page cache now holds the pages just written, which the run reads back seldom if
+    // ever: up to its whole size (megabytes) would otherwise stay with the process.
+    sqlite3_db_release_memory(m_db);
     if (rc == SQLITE_OK)
         return true;
     const QString reason = errorText(m_db, rc);

@@ -6,6 +6,7 @@
 #include "RequestEncoding.h"
 #include "XmlFilter.h"
 
+#include "memory/ProcessMemory.h"
 #include "model/BackgroundWork.h"
 #include "model/ConfigurationFile.h"
 #include "model/proxy/CountriesProxy.h"
@@ -335,6 +336,10 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
                 std::string plain;
                 const GzipBody::Outcome inflated = GzipBody::inflate(body->view(), maxBytes, plain);
                 *body = PaddedBytes();
+                // The compressed body and the network's read buffers are free by now: their
+                // pages go back before the decode, whose peak they would otherwise add to.
+                if (keepBytes)
+                    platform::ProcessMemory::releaseFreedHeap();
                 answer.tooLarge = inflated == GzipBody::Outcome::TooLarge;
                 if (inflated == GzipBody::Outcome::Corrupt)
                     answer.decoded.error = QStringLiteral("the answer's gzip encoding is damaged");
