@@ -76,7 +76,9 @@ Item {
         contentWidth: width
         contentHeight: column.height + 2 * panel.spacing
         boundsBehavior: Flickable.StopAtBounds
-        ScrollIndicator.vertical: ScrollIndicator {}
+        ScrollIndicator.vertical: ScrollIndicator {
+            Accessible.name: qsTr("Scroll position")
+        }
         // The column is laid out after the text area has grown: look at the cursor again then.
         onContentHeightChanged: panel.showCursor()
 

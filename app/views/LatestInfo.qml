@@ -29,7 +29,7 @@ Item {
         StackView.view.push(Qt.resolvedUrl("ExtraInfo.qml"), { record: latestInfo.record })
     }
     function openAddInfo() {
-        // The Add information screen arrives with its own work; until then the tag leads nowhere.
+        // A form that cannot be built leaves this screen where it is rather than pushing an empty page.
         const form = Qt.createComponent("AddInfo.qml")
         if (form.status === Component.Ready)
             StackView.view.push(form, { record: latestInfo.record })

@@ -33,7 +33,7 @@ Item {
         StackView.view.push(Qt.resolvedUrl("Maps.qml"), { record: sites.record })
     }
     function openAddSite() {
-        // The Add site screen arrives with its own work; until then the button leads nowhere.
+        // A form that cannot be built leaves this screen where it is rather than pushing an empty page.
         const form = Qt.createComponent("AddSite.qml")
         if (form.status === Component.Ready)
             StackView.view.push(form, { record: sites.record })

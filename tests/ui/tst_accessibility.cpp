@@ -108,6 +108,22 @@ bool matches(const Node &n, const QString &pattern)
     return true;
 }
 
+// The showing elements a screen reader would announce by role alone: every control, list,
+// row, indicator, field and picture must say what it is.
+QList<Node> withoutName(const QList<Node> &nodes)
+{
+    static const QSet<QAccessible::Role> named{
+        QAccessible::Button,   QAccessible::PageTab,      QAccessible::List,    QAccessible::ListItem,
+        QAccessible::Indicator, QAccessible::CheckBox,    QAccessible::EditableText, QAccessible::Graphic,
+        QAccessible::Heading,  QAccessible::Pane,
+    };
+    QList<Node> out;
+    for (const Node &n : nodes)
+        if (named.contains(n.role) && n.name.trimmed().isEmpty())
+            out << n;
+    return out;
+}
+
 // The patterns that some node matches (shown true) or that no node matches (shown false).
 QStringList patternsWhere(const QList<Node> &nodes, const QStringList &patterns, bool shown)
 {
@@ -428,6 +444,8 @@ private slots:
                                          describe(showing(m_main->window())))));
         const QStringList shown = present(showing(m_main->window()), hidden);
         QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("should not be showing: %1").arg(shown.join(", "))));
+        const QList<Node> unnamed = withoutName(showing(m_main->window()));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("showing without a name:\n%1").arg(describe(unnamed))));
     }
 
     // Presses through the accessibility action end where a tap ends: the remembered position,
