@@ -1,10 +1,15 @@
 #include "CommandLine.h"
 
 #include <charconv>
+#include <string>
 
 namespace tarvelo::server {
 
 namespace {
+
+// Beyond this many threads a process only spends its time waking them; the database's
+// connection limit is reached well before.
+constexpr int kMaxThreads = 256;
 
 bool parseNumber(const std::string &text, int min, int max, int &out)
 {
@@ -48,11 +53,16 @@ const char *CommandLine::usage()
     return "usage:\n"
            "  tarvelo-server add-account --db DATABASE --user ID\n"
            "      Creates an account (ID: decimal digits) and prints its new session id.\n"
-           "  tarvelo-server serve --db DATABASE [--listen HOST:PORT] [--sample-data] [--social-sandbox]\n"
+           "  tarvelo-server serve --db DATABASE [--listen HOST:PORT] [--threads N] [--sample-data]\n"
+           "                      [--social-sandbox]\n"
            "      Serves GET /countries and POST /gateway.php (default 127.0.0.1:8080;\n"
-           "      port 0 picks a free port). --sample-data fills an empty database with\n"
-           "      the built-in sample data. --social-sandbox also serves a stand-in for the\n"
-           "      social network under /social/ (login dialog, Graph API, the posts made).\n"
+           "      port 0 picks a free port). --threads N (1 to 256) sets the threads that read\n"
+           "      requests and write answers (default one per core); requests are handled on\n"
+           "      twice as many, at least 8, with one database connection each. Several\n"
+           "      processes on one machine should split the cores between them.\n"
+           "      --sample-data fills an empty database with the built-in sample data.\n"
+           "      --social-sandbox also serves a stand-in for the social network under\n"
+           "      /social/ (login dialog, Graph API, the posts made).\n"
            "  tarvelo-server copy-data --from DATABASE --to DATABASE\n"
            "      Copies everything (accounts included) into a database that holds nothing.\n"
            "DATABASE is a SQLite file, or a PostgreSQL connection URI such as\n"
@@ -103,6 +113,13 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
                 return std::nullopt;
             if (!parseListen(text, cl.host, cl.port)) {
                 error = "--listen wants HOST:PORT, for example 127.0.0.1:8080";
+                return std::nullopt;
+            }
+        } else if (option == "--threads" && cl.command == Command::Serve) {
+            if (!value(text))
+                return std::nullopt;
+            if (!parseNumber(text, 1, kMaxThreads, cl.threads)) {
+                error = "--threads wants a whole number from 1 to " + std::to_string(kMaxThreads);
                 return std::nullopt;
             }
         } else if (option == "--sample-data" && cl.command == Command::Serve) {

@@ -19,6 +19,9 @@ struct CommandLine
     std::string userId;
     std::string host = "127.0.0.1";
     int port = 8080;
+    // serve's I/O threads; 0 takes one per core. The handler threads and the database
+    // connections follow from it.
+    int threads = 0;
     bool sampleData = false;
     bool socialSandbox = false;
     int countries = 10;

@@ -76,10 +76,10 @@ std::string logMethod(std::string_view method)
 class HttpService::Impl
 {
 public:
-    explicit Impl(const HttpRouter &router)
+    Impl(const HttpRouter &router, unsigned ioThreadsSetting)
         : router(router)
-        , ioThreads(std::max(2u, std::thread::hardware_concurrency()))
-        , workers(HttpService::workerThreads())
+        , ioThreads(HttpService::ioThreadsFor(ioThreadsSetting))
+        , workers(HttpService::workerThreads(ioThreadsSetting))
         , acceptor(asio::make_strand(ioc))
     {
     }
@@ -349,15 +349,22 @@ void HttpService::Impl::accept()
     });
 }
 
-std::size_t HttpService::workerThreads()
+unsigned HttpService::ioThreadsFor(unsigned ioThreads)
 {
-    // Handlers may wait on the database (and an addition on the next tree answer), so they
-    // get more threads than there are cores.
-    return std::max<std::size_t>(8, 2 * std::size_t(std::max(1u, std::thread::hardware_concurrency())));
+    return ioThreads > 0 ? ioThreads : std::max(2u, std::thread::hardware_concurrency());
 }
 
-HttpService::HttpService(const HttpRouter &router)
-    : m_impl(std::make_unique<Impl>(router))
+std::size_t HttpService::workerThreads(unsigned ioThreads)
+{
+    // Handlers may wait on the database (and an addition on the next tree answer), so they
+    // get more threads than there are cores (or than the share of them this process was
+    // given: several processes on one machine each take part of the cores).
+    const unsigned base = ioThreads > 0 ? ioThreads : std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(8, 2 * std::size_t(base));
+}
+
+HttpService::HttpService(const HttpRouter &router, unsigned ioThreads)
+    : m_impl(std::make_unique<Impl>(router, ioThreads))
 {
 }
 

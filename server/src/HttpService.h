@@ -26,10 +26,14 @@ public:
     static constexpr std::chrono::seconds kRequestDeadline { 10 };
     static constexpr std::chrono::seconds kWriteDeadline { 30 };
 
-    explicit HttpService(const HttpRouter &router);
-    // Requests handled at once (the threads of the handler pool); the store's connection
-    // pool is sized to match.
-    [[nodiscard]] static std::size_t workerThreads();
+    // ioThreads: the threads that move bytes; 0 takes one per core (at least 2).
+    explicit HttpService(const HttpRouter &router, unsigned ioThreads = 0);
+    // The I/O threads for an ioThreads setting (0: one per core, at least 2).
+    [[nodiscard]] static unsigned ioThreadsFor(unsigned ioThreads);
+    // Requests handled at once (the threads of the handler pool) for an ioThreads setting:
+    // twice as many as there are I/O threads (0: cores), at least 8. The store's
+    // connection pool is sized to match.
+    [[nodiscard]] static std::size_t workerThreads(unsigned ioThreads = 0);
     ~HttpService();
     HttpService(const HttpService &) = delete;
     HttpService &operator=(const HttpService &) = delete;

@@ -100,7 +100,7 @@ int serve(const CommandLine &cl)
 #endif
 
     // One connection per handler thread and one for the tree's rebuild.
-    const auto store = openBirdingStore(cl.database, HttpService::workerThreads() + 1);
+    const auto store = openBirdingStore(cl.database, HttpService::workerThreads(unsigned(cl.threads)) + 1);
     if (cl.sampleData) {
         if (SampleData::loadIntoEmpty(*store))
             std::fprintf(stderr, "tarvelo-server: filled the empty database with the sample data\n");
@@ -134,7 +134,7 @@ int serve(const CommandLine &cl)
         socialSandbox.serveOn(router);
         std::fprintf(stderr, "tarvelo-server: social network sandbox under /social/\n");
     }
-    HttpService http(router);
+    HttpService http(router, unsigned(cl.threads));
 
     const int port = http.bind(cl.host, cl.port);
     if (port <= 0) {
