@@ -14,7 +14,11 @@
 #              threads for /countries) and NGINX_WORKERS (nginx worker processes), both
 #              a quarter of the cores and at least 2 by default, so the load and the
 #              proxy leave the rest to the servers and PostgreSQL, and KEEPALIVE (idle
-#              connections each nginx worker keeps to the servers; 32).
+#              connections each nginx worker keeps to the servers; 32), SERVER_THREADS
+#              (each server's --threads: by default the cores left after wrk and nginx,
+#              split between the processes of a configuration, at least 1; a number gives
+#              every process that many; 0 passes no --threads, so every process takes one
+#              I/O thread per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/server-helpers.sh
@@ -35,6 +39,27 @@ NGINX_WORKERS=${NGINX_WORKERS:-$quarter}
 # wrk needs at least one connection per thread.
 [ "$readers" -ge "$wrk_threads" ] || readers=$wrk_threads
 keepalive=${KEEPALIVE:-32}
+server_threads=${SERVER_THREADS:-}
+case "$server_threads" in
+  ''|[0-9]|[0-9][0-9]|[0-9][0-9][0-9]) ;;
+  *) echo "SERVER_THREADS wants a whole number (0: the server's default)" >&2; exit 2 ;;
+esac
+
+# The --threads of each of PROCESSES servers on this machine, or nothing for the server's
+# own default (one I/O thread per core).
+threads_for() { # processes
+  if [ -z "$server_threads" ]; then
+    local left=$(( cores - wrk_threads - NGINX_WORKERS ))
+    local share=$(( left / $1 ))
+    echo $(( share > 1 ? share : 1 ))
+  elif [ "$server_threads" -gt 0 ]; then
+    echo "$server_threads"
+  fi
+}
+# How a configuration's threads read in the output.
+threads_label() { # threads (empty: the default)
+  if [ -n "$1" ]; then echo "$1"; else echo "$cores (default)"; fi
+}
 
 scripts/deps.sh bench
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja
@@ -93,9 +118,10 @@ store_rate() { # database
 # Starts one server on a free port and sets started_port. Not run in a subshell, so the
 # server's pid stays in server_pids and the server is stopped afterwards.
 started_port=
-start_server() { # database, log name
-  local out="$tmp/$2.out"
-  "$server" serve --db "$1" --listen 127.0.0.1:0 >"$out" 2>"$tmp/$2.log" &
+start_server() { # database, log name, threads (empty: the server's default)
+  local out="$tmp/$2.out" threads_option=()
+  [ -n "${3:-}" ] && threads_option=(--threads "$3")
+  "$server" serve --db "$1" --listen 127.0.0.1:0 "${threads_option[@]}" >"$out" 2>"$tmp/$2.log" &
   server_pids+=($!)
   local port
   port=$(listening_port "$out")
@@ -178,19 +204,21 @@ create_rate() {
   measure -t"$writers" -c"$writers" -s "$tmp/create.lua" "http://127.0.0.1:$nginx_port/gateway.php"
 }
 
-declare -A reads creates
+declare -A reads creates threads_used
 labels=()
 
-echo "== 1 process on SQLite"
+threads=$(threads_for 1)
+echo "== 1 process on SQLite (--threads $(threads_label "$threads"))"
 cp "$tmp/pristine.db" "$tmp/sqlite.db"
-start_server "$tmp/sqlite.db" sqlite
+start_server "$tmp/sqlite.db" sqlite "$threads"
 port=$started_port
 mkdir -p "$tmp/www"
 curl -sf -o "$tmp/www/countries" "http://127.0.0.1:$port$query"
 curl -sf -H 'Accept-Encoding: gzip' -o "$tmp/www/countries.gz" "http://127.0.0.1:$port$query"
 echo "/countries: $(stat -c %s "$tmp/www/countries") bytes of JSON, $(stat -c %s "$tmp/www/countries.gz") bytes gzip"
 start_nginx "$port"
-labels+=("1 x SQLite"); reads["1 x SQLite"]=$(read_rate); creates["1 x SQLite"]=$(create_rate)
+labels+=("1 x SQLite"); threads_used["1 x SQLite"]=$(threads_label "$threads")
+reads["1 x SQLite"]=$(read_rate); creates["1 x SQLite"]=$(create_rate)
 stop_nginx
 stop_servers
 cp "$tmp/pristine.db" "$tmp/store.db"
@@ -213,20 +241,22 @@ pg_started=1
 "$server" copy-data --from "$tmp/pristine.db" --to "postgresql:///storebench?host=$tmp&user=tarvelo" 2>/dev/null
 pg_store=$(store_rate "postgresql:///storebench?host=$tmp&user=tarvelo")
 for processes in 1 2 4; do
-  echo "== $processes x PostgreSQL"
+  threads=$(threads_for "$processes")
+  echo "== $processes x PostgreSQL (--threads $(threads_label "$threads") each)"
   "$pg_bin/createdb" -h "$tmp" -U tarvelo "bench$processes"
   uri="postgresql:///bench$processes?host=$tmp&user=tarvelo"
   "$server" copy-data --from "$tmp/pristine.db" --to "$uri" 2>/dev/null
   ports=()
   for i in $(seq "$processes"); do
-    start_server "$uri" "pg$processes-$i"
+    start_server "$uri" "pg$processes-$i" "$threads"
     ports+=("$started_port")
   done
   start_nginx "${ports[@]}"
   cmp -s "$tmp/www/countries.gz" <(curl -sf -H 'Accept-Encoding: gzip' "http://127.0.0.1:$nginx_port$query") \
     || { echo "PostgreSQL does not give the same /countries bytes as SQLite" >&2; exit 1; }
   label="$processes x PostgreSQL"
-  labels+=("$label"); reads[$label]=$(read_rate); creates[$label]=$(create_rate)
+  labels+=("$label"); threads_used[$label]=$(threads_label "$threads")
+  reads[$label]=$(read_rate); creates[$label]=$(create_rate)
   stop_nginx
   stop_servers
 done
@@ -237,12 +267,14 @@ echo
 echo "$cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; wrk $duration per run, median of $rounds;"
 echo "/countries with Accept-Encoding: gzip, $readers connections on $wrk_threads wrk threads, $NGINX_WORKERS nginx workers;"
 echo "createSite with $writers concurrent clients, each waiting for its answer (which includes the"
-echo "rebuilt tree of that process); every server behind nginx (upstream keep-alive)."
-printf '%-20s %14s %10s %10s %16s %10s\n' "" "/countries/s" "vs SQLite" "vs nginx" "createSite/s" "vs SQLite"
+echo "rebuilt tree of that process); every server behind nginx (upstream keep-alive);"
+echo "--threads is each process's I/O threads (it runs twice as many handlers, at least 8)."
+printf '%-20s %14s %10s %10s %16s %10s  %s\n' "" "/countries/s" "vs SQLite" "vs nginx" "createSite/s" "vs SQLite" "--threads"
 printf '%-20s %14.0f %10s %9.0f%% %16s %10s\n' "nginx, file" "$nginx_reads" "" 100 "" ""
 for label in "${labels[@]}"; do
   awk -v l="$label" -v r="${reads[$label]}" -v c="${creates[$label]}" -v br="$base_reads" -v bc="$base_creates" -v n="$nginx_reads" \
-    'BEGIN { printf "%-20s %14.0f %9.0f%% %9.0f%% %16.0f %9.0f%%\n", l, r, 100 * r / br, 100 * r / n, c, 100 * c / bc }'
+    -v t="${threads_used[$label]}" \
+    'BEGIN { printf "%-20s %14.0f %9.0f%% %9.0f%% %16.0f %9.0f%%  %s\n", l, r, 100 * r / br, 100 * r / n, c, 100 * c / bc, t }'
 done
 echo
 echo "Sites created through the store alone ($writers threads, no HTTP, no cached tree):"
