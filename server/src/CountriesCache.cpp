@@ -82,8 +82,6 @@ std::shared_ptr<const CountriesAnswer> CountriesCache::current(Arrival arrival, 
 {
     const std::uint64_t asked = arrival.asked;
     std::unique_lock lock(m_mutex);
-    if (holdsAllBefore(stamp, asked))
-        return m_answer;
     // The generation of a build that reads the data after this reader's probe.
     std::uint64_t needed = 0;
     while (true) {

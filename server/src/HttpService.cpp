@@ -359,8 +359,7 @@ std::size_t HttpService::workerThreads(unsigned ioThreads)
     // Handlers may wait on the database (and an addition on the next tree answer), so they
     // get more threads than there are cores (or than the share of them this process was
     // given: several processes on one machine each take part of the cores).
-    const unsigned base = ioThreads > 0 ? ioThreads : std::max(1u, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(8, 2 * std::size_t(base));
+    return std::max<std::size_t>(8, 2 * std::size_t(ioThreadsFor(ioThreads)));
 }
 
 HttpService::HttpService(const HttpRouter &router, unsigned ioThreads)
