@@ -352,7 +352,7 @@ std::map<std::string, double> runOfflineApp(const ClientSetup &client, const QSt
     app.start(QStringLiteral(TARVELO_APP_BIN), {QStringLiteral("--config"), client.offline()});
     QByteArray pending;
     while (app.state() != QProcess::NotRunning || app.bytesAvailable() > 0) {
-        if (!app.waitForReadyRead(300000) && app.state() != QProcess::NotRunning && !app.bytesAvailable()) {
+        if (!app.waitForReadyRead(120000) && app.state() != QProcess::NotRunning && !app.bytesAvailable()) {
             std::fputs("scale-bench: the app went quiet; stopping it\n", stderr);
             app.kill();
             break;
@@ -553,9 +553,13 @@ Figures measure(const Tree &tree, const Settings &settings, const QString &cache
             }
             f.firstSyncMs = median(first);
 
-            progress("%s: a sync with nothing new, the offline start", tree.label);
+            // Without a stored tree the offline start would wait for a list that never fills.
+            if (sites >= 0)
+                progress("%s: a sync with nothing new, the offline start", tree.label);
+            else
+                std::fprintf(stderr, "scale-bench: %s: nothing stored; no offline start or listing\n", tree.label);
             std::vector<double> nothingNew, offline, steady, peak;
-            for (int r = 0; r < settings.runs; ++r) {
+            for (int r = 0; r < settings.runs && sites >= 0; ++r) {
                 nothingNew.push_back(runSync(client, stored).ms);
                 const auto app = runOfflineApp(client, stored);
                 offline.push_back(valueOr(app, "spawn-to-countries-filled-ms"));
