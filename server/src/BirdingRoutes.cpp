@@ -1,7 +1,9 @@
 #include "BirdingRoutes.h"
 
 #include "BirdingStore.h"
+#include "ChangesSinceJson.h"
 #include "CountriesCache.h"
+#include "Gzip.h"
 #include "HttpRouter.h"
 #include "HttpText.h"
 #include "RemotingGateway.h"
@@ -36,7 +38,8 @@ void BirdingRoutes::add(HttpRouter &router, BirdingStore &store, CountriesCache 
         if (!checked.sessionValid)
             return res.setJsonError(403, "unknown account or session");
 
-        // The tree is serialised and compressed once per change; here it is only sent.
+        // Each piece of the tree is serialised and compressed once per change; here the
+        // pieces are only sent.
         std::shared_ptr<const CountriesAnswer> answer = countries.current(arrival, checked.stamp);
         const bool gzip = HttpText::acceptsGzip(req.header("Accept-Encoding"));
         const std::string &tag = gzip ? answer->gzipTag : answer->identityTag;
@@ -44,15 +47,26 @@ void BirdingRoutes::add(HttpRouter &router, BirdingStore &store, CountriesCache 
         res.setHeader("Cache-Control", "private, no-cache");
         res.setHeader("ETag", tag);
         // A client that holds this very tree gets a few header bytes instead of the tree.
-        if (HttpText::noneMatchHits(req.header("If-None-Match"), tag)) {
+        const std::string *since = req.queryValue("since");
+        if (HttpText::noneMatchHits(req.header("If-None-Match"), tag)
+            || (since && (*since == answer->identityTag || *since == answer->gzipTag))) {
             res.status = 304;
             return;
         }
         if (gzip)
             res.setHeader("Content-Encoding", "gzip");
-        // The body shares the answer's lifetime, so a rebuild meanwhile cannot free it.
-        res.setSharedContent(std::shared_ptr<const std::string>(answer, gzip ? &answer->gzip : &answer->identity),
-                             "application/json");
+        // One that holds a version served lately gets what changed since, compressed here:
+        // it is small. Any other gets the whole tree.
+        if (since) {
+            if (const auto version = countries.versionOf(*since); version && *version < answer->number) {
+                std::string changes = ChangesSinceJson::build(*answer, *version, *since);
+                res.setContent(gzip ? Gzip::compress(changes) : std::move(changes), "application/json");
+                return;
+            }
+        }
+        // The body shares the answer's lifetime, so an update meanwhile cannot free it.
+        res.setSharedPieces(std::shared_ptr<const std::vector<std::string_view>>(answer, gzip ? &answer->gzip : &answer->identity),
+                            gzip ? answer->gzipSize : answer->identitySize, "application/json");
     });
 
     router.post("/gateway.php", [&gateway](const HttpRequest &req, HttpResponse &res) {

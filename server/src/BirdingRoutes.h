@@ -7,8 +7,8 @@ class CountriesCache;
 class HttpRouter;
 class RemotingGateway;
 
-// The app's two entry points: GET /countries (the whole country tree as JSON) and
-// POST /gateway.php (AMF remoting calls).
+// The app's two entry points: GET /countries (the whole country tree as JSON, or what
+// changed since a version the client names) and POST /gateway.php (AMF remoting calls).
 class BirdingRoutes
 {
 public:

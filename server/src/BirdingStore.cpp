@@ -4,7 +4,7 @@
 #include "SessionToken.h"
 #include "SqliteBirdingStore.h"
 
-#include <random>
+#include <algorithm>
 
 namespace tarvelo::server {
 
@@ -49,10 +49,24 @@ std::unique_ptr<BirdingStore> openBirdingStore(const std::string &database, std:
     return std::make_unique<SqliteBirdingStore>(database, connections, access);
 }
 
-int changeCounterSlot()
+void BirdingStore::takeChangeRows(TreeChanges &out, std::uint64_t after, const std::vector<ChangeRow> &rows)
 {
-    thread_local std::minstd_rand rng(std::random_device {}());
-    return static_cast<int>(rng() % kChangeCounterSlots);
+    out.namedSites.clear();
+    if (out.newest < after || out.newest - after > kMaxChangeRows || rows.size() != out.newest - after) {
+        out.complete = false;
+        return;
+    }
+    for (const ChangeRow &row : rows) {
+        if (!row.site) {
+            out.complete = false;
+            out.namedSites.clear();
+            return;
+        }
+        out.namedSites.push_back(*row.site);
+    }
+    std::sort(out.namedSites.begin(), out.namedSites.end());
+    out.namedSites.erase(std::unique(out.namedSites.begin(), out.namedSites.end()), out.namedSites.end());
+    out.complete = true;
 }
 
 } // namespace tarvelo::server

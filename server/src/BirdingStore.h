@@ -98,6 +98,29 @@ struct CreateResult
 {
     CreateOutcome outcome = CreateOutcome::Created;
     std::int64_t index = 0; // the new record's number when created
+    std::uint64_t changeNumber = 0; // its row in the change log when created
+};
+
+// The tree with the change log's newest number, read from one snapshot: the tree holds
+// every change up to that number and none after it.
+struct NumberedTree
+{
+    BirdingContent content;
+    std::uint64_t changeNumber = 0;
+};
+
+// What the change log holds after a number, with the sites it names as they are now, read
+// from one snapshot.
+struct TreeChanges
+{
+    std::uint64_t newest = 0; // the log's newest number in that snapshot
+    // False when the log cannot tell what changed: it went back (emptied, another
+    // database), rows are missing, a row names no site (a data load), or there is so much
+    // that reading the whole tree is the better way. Nothing else is filled in then.
+    bool complete = true;
+    std::vector<std::int64_t> namedSites; // each site the rows name, once, by number
+    std::vector<SiteRecord> sites;        // those of them that exist, by number
+    std::vector<CommentRecord> comments;  // all their comments, by site then newest first
 };
 
 // The server's data: accounts, the country tree and the store. One object serves every
@@ -142,13 +165,20 @@ public:
 
     // Tree: countries, sites and comments; Everything adds accounts and store items.
     [[nodiscard]] virtual BirdingContent content(Parts parts) = 0;
+    // The tree and the change log's newest number, together.
+    [[nodiscard]] virtual NumberedTree numberedTree() = 0;
+    // The rows of the change log after `after` and the sites they name.
+    [[nodiscard]] virtual TreeChanges changesAfter(std::uint64_t after) = 0;
     // Writes the content, numbers kept, when the database meets the rule, and returns
     // true; otherwise writes nothing and returns false. All or nothing: one transaction.
     [[nodiscard]] virtual bool fillIfEmpty(const BirdingContent &content, EmptyRule rule) = 0;
 
-    // A number that changes whenever data was committed, by this process or any other
-    // on the same database; equal numbers mean the same tree.
+    // The change log's newest number: it grows with every change committed, by this
+    // process or any other on the same database, and equal numbers mean the same tree.
     [[nodiscard]] virtual std::uint64_t changeStamp() = 0;
+
+    // Above this many rows after a held number, reading the whole tree again is cheaper.
+    static constexpr std::uint64_t kMaxChangeRows = 50000;
 
 protected:
     // The form's observations are the site's first sighting: when not empty they also
@@ -166,6 +196,17 @@ protected:
         std::uint64_t stamp = 0;
     };
     [[nodiscard]] virtual DigestAndStamp sessionDigestAndChangeStamp(std::string_view userId);
+
+    // One row of the change log as read.
+    struct ChangeRow
+    {
+        std::uint64_t number = 0;
+        std::optional<std::int64_t> site; // none: anything may have changed
+    };
+    // Fills newest, complete and namedSites from the rows after `after` (by number, at most
+    // kMaxChangeRows + 1 of them). The log numbers its rows without gaps, so a missing row
+    // means rows were deleted.
+    static void takeChangeRows(TreeChanges &out, std::uint64_t after, const std::vector<ChangeRow> &rows);
 };
 
 // How a store opens its database.
@@ -185,9 +226,5 @@ enum class StoreAccess {
 // True for a PostgreSQL connection URI.
 [[nodiscard]] bool namesPostgresDatabase(std::string_view database);
 
-// Which of the slots of the change counter a write bumps; spread so that concurrent
-// writers seldom wait for each other's row.
-[[nodiscard]] int changeCounterSlot();
-inline constexpr int kChangeCounterSlots = 64;
 
 } // namespace tarvelo::server

@@ -1,131 +1,112 @@
 #pragma once
 
+#include "CountriesAnswer.h"
+#include "VersionRing.h"
+
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <optional>
+#include <string_view>
 #include <thread>
-#include <vector>
 
 namespace tarvelo::server {
 
-// One serialised country tree, kept in both encodings that clients ask for, with the
-// strong entity tag of each (quoted, as the ETag header carries it). The tags come from the
-// bytes, so an unchanged tree keeps its tags across rebuilds and server restarts.
-struct CountriesAnswer
-{
-    std::string identity;
-    std::string gzip;
-    std::string identityTag;
-    std::string gzipTag;
-    std::uint64_t generation = 0;
-    // The store's change stamp read before the data: every change counted in it is in here.
-    std::uint64_t stamp = 0;
-};
+class BirdingStore;
+struct NumberedTree;
+struct TreeChanges;
 
-// Keeps the /countries answer in memory and rebuilds it on a thread of its own after the
-// data changed.
+// Keeps the /countries answer in memory, in pieces, and brings it up to date from the
+// store's change log: a change makes anew only the sites it touched.
 //
-// One rebuild runs at a time; the changes that arrive while it runs are all taken in by the
-// one rebuild that follows, so a burst of changes costs at most one rebuild after the one
-// under way. Readers get the answer as a shared pointer, so a rebuild never disturbs an
-// answer that is still being sent.
+// The held answer knows the change log number it reflects. A reader brings its stamp, the
+// log's newest number read after its request arrived; when the stamp is past the held
+// answer, the reader brings the answer up to date before it is served (reading the log rows
+// after the held number and the sites they name), so a change committed through any
+// process before the request arrived is in the answer it gets. One update runs at a time;
+// readers that need it meanwhile wait for it, and the changes that come in during an
+// update are all taken in by the one after it. Readers whose stamp the held answer covers
+// never wait. The whole tree is read once at start (on a thread of its own), and again
+// only when the log cannot tell what changed.
 //
-// Changes made through this process are announced (LocalChange): readers keep getting the
-// previous answer while the next is built, and the writer waits with awaitBuilt() so that
-// its client's next read sees the change. Changes made by other processes on the same
-// database show only in the store's change stamp (the probe), which grows by one per
-// committed change. Each answer keeps the stamp read before its data, so a reader whose
-// stamp is larger knows what the answer lacks. It is served that answer only when all it
-// lacks are this process's own writes that ended before the reader asked; otherwise it
-// waits for an answer read after it asked, so a change committed anywhere before its
-// request arrived is in the answer it gets.
+// The tags of the last versions served are kept with their numbers (VersionRing), so a
+// client that names one can be sent only what changed since (ChangesSinceJson).
 class CountriesCache
 {
 public:
-    using Builder = std::function<std::string()>;
-    // The store's change stamp: when it grew, data changed, perhaps in another process.
-    using ChangeProbe = std::function<std::uint64_t()>;
+    // Where the tree comes from: the store, or a stand-in in tests.
+    struct Source
+    {
+        std::function<NumberedTree()> whole;
+        std::function<TreeChanges(std::uint64_t after)> changesAfter;
+        std::function<std::uint64_t()> stamp; // the log's newest number
+    };
+    [[nodiscard]] static Source from(BirdingStore &store);
 
-    // Starts building the first answer at once.
-    explicit CountriesCache(Builder build, ChangeProbe probe = {});
+    static constexpr std::size_t kVersionsKept = 4096;
+
+    // Starts reading the whole tree at once.
+    explicit CountriesCache(Source source, std::size_t versionsKept = kVersionsKept);
     ~CountriesCache();
     CountriesCache(const CountriesCache &) = delete;
     CountriesCache &operator=(const CountriesCache &) = delete;
 
-    // The answer to serve. Waits only while there is none yet or a change that is not
-    // known to be this process's own is being built in; throws when that build failed and there is nothing to
-    // serve (the next call tries again), and whatever the probe throws.
-    [[nodiscard]] std::shared_ptr<const CountriesAnswer> current();
-    // The same in two steps, for a caller that reads the change stamp itself (together
-    // with other data): arrive() before reading it, then current() with what it read.
+    // For a reader that reads the stamp itself (together with its session check):
+    // arrive() before reading it, then current() with what it read.
     struct Arrival
     {
         std::uint64_t asked;
     };
     [[nodiscard]] Arrival arrive();
+    // The answer to serve: one that holds every change the stamp counts. Throws when there
+    // is none and building one failed (the next call tries again); after a failed update
+    // the older answer is served.
     [[nodiscard]] std::shared_ptr<const CountriesAnswer> current(Arrival arrival, std::uint64_t stamp);
-    // Marks the held answer out of date; returns the generation that takes the change in.
-    // Call after the change is committed.
-    std::uint64_t invalidate();
-    // The generation that the next answer will have.
-    [[nodiscard]] std::uint64_t generation() const;
-    // Waits until an answer of at least that generation is served, a rebuild of it
-    // failed, or the time is up. Returns whether such an answer is served.
-    bool awaitBuilt(std::uint64_t generation, std::chrono::milliseconds limit);
+    // The same, reading the stamp from the source.
+    [[nodiscard]] std::shared_ptr<const CountriesAnswer> current();
+    // Brings the held answer to at least that number (a create's, just committed), so the
+    // next readers need not. Failures are logged; a reader tries again.
+    void catchUp(std::uint64_t number);
 
-    // Spans a write by this process: when it ends the answer is rebuilt if the write
-    // committed, and until that rebuild readers may get the answer without it.
-    class LocalChange
+    // The change log number of a version served lately, by either of its tags.
+    [[nodiscard]] std::optional<std::uint64_t> versionOf(std::string_view tag) const;
+
+    // What was made: whole trees read, updates from the log, sites made anew by them.
+    struct Builds
     {
-    public:
-        explicit LocalChange(CountriesCache &cache);
-        ~LocalChange();
-        LocalChange(const LocalChange &) = delete;
-        LocalChange &operator=(const LocalChange &) = delete;
-        void committed() { m_committed = true; }
-
-    private:
-        CountriesCache &m_cache;
-        std::uint64_t m_began;
-        bool m_committed = false;
+        std::uint64_t whole = 0;
+        std::uint64_t updates = 0;
+        std::uint64_t sites = 0;
     };
+    [[nodiscard]] Builds builds() const;
 
 private:
-    // A committed write of this process, by the clock: when it began and when it ended.
-    struct OwnChange
-    {
-        std::uint64_t began;
-        std::uint64_t ended;
-    };
+    // Serves a reader whose stamp covers `stamp`. `arrived` is set for a stamp read after
+    // the reader arrived: then a stamp below the held answer's number, when the answer was
+    // there before the reader, means the log went back, and the tree is read whole.
+    std::shared_ptr<const CountriesAnswer> serve(std::uint64_t stamp, std::optional<std::uint64_t> arrived);
+    // Runs one update with m_mutex held on entry and exit (released while reading).
+    void update(std::unique_lock<std::mutex> &lock, bool readWhole);
 
-    void buildLoop();
-    void endLocalChange(std::uint64_t began, bool committed);
-    [[nodiscard]] bool holdsAllBefore(std::uint64_t stamp, std::uint64_t asked) const;
-
-    Builder m_build;
-    ChangeProbe m_probe;
+    Source m_source;
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed; // wakes the builder
-    std::condition_variable m_built;   // wakes readers and writers waiting for an answer
-    std::uint64_t m_generation = 1;    // asked for: of the data as it is now
-    std::uint64_t m_taken = 0;         // the generation of the build under way or last run
-    std::uint64_t m_attempted = 0;     // the generation of the last build finished, well or not
-    // Orders the starts and ends of writes, readers' probes and builds' probes. A write that
-    // began after a build's probe returned is not in that build's data; one that ended
-    // before a reader's probe was sent is in that reader's stamp.
+    std::condition_variable m_updated;
+    // Orders arrivals, the starts of updates and publications: an update that started
+    // after a reader entered read the store after the reader's stamp was read.
     std::atomic<std::uint64_t> m_clock { 1 };
-    // Own writes that the answer may lack; only those that began after the probe of the
-    // answer's build returned (m_answerProbed) surely do.
-    std::vector<OwnChange> m_ownUnbuilt;
-    std::uint64_t m_answerProbed = 0;
-    bool m_stopping = false;
     std::shared_ptr<const CountriesAnswer> m_answer;
-    std::thread m_builder;
+    std::uint64_t m_answerReadAfter = 0;  // when the update that made the held answer started
+    std::uint64_t m_answerPublished = 0;  // when it was published
+    std::uint64_t m_failedReadAfter = 0;  // when the last update that failed started
+    std::exception_ptr m_failure;
+    bool m_updating = false;
+    VersionRing m_versions;
+    Builds m_builds;
+    std::thread m_first;
 };
 
 } // namespace tarvelo::server

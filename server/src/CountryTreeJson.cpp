@@ -1,7 +1,7 @@
 #include "CountryTreeJson.h"
 
-#include "JsonText.h"
 #include "BirdingStore.h"
+#include "JsonText.h"
 
 #include <unordered_map>
 
@@ -16,7 +16,77 @@ void appendNumberText(std::string &out, std::int64_t number)
     out.push_back('"');
 }
 
+std::uint32_t offset(const std::string &out, std::size_t start)
+{
+    return static_cast<std::uint32_t>(out.size() - start);
+}
+
 } // namespace
+
+void CountryTreeJson::appendSite(std::string &out, const SiteRecord &site, std::span<const CommentRecord> comments,
+                                 SiteLayout *layout)
+{
+    const std::size_t start = out.size();
+    out.append(R"({"sessionStatus":"VALID",)");
+    JsonText::appendKey(out, "site");
+    JsonText::appendOptional(out, site.site);
+    out.append(R"(,"index":)");
+    appendNumberText(out, site.index);
+    out.append(R"(,"location":)");
+    JsonText::appendOptional(out, site.location);
+    out.append(R"(,"description":)");
+    JsonText::appendOptional(out, site.description);
+    out.append(R"(,"mapURL":)");
+    JsonText::appendOptional(out, site.mapUrl);
+    out.append(R"(,"_explicitType":"valueObjects.Sites","date":)");
+    JsonText::appendOptional(out, site.date);
+    out.append(R"(,"comments":[)");
+    if (layout) {
+        layout->commentsBegin = offset(out, start);
+        layout->commentEnds.clear();
+        layout->commentEnds.reserve(comments.size());
+    }
+    for (const CommentRecord &comment : comments) {
+        if (&comment != &comments.front())
+            out.push_back(',');
+        out.append(R"({"sessionStatus":"VALID","site":)");
+        appendNumberText(out, site.index);
+        out.append(R"(,"author":)");
+        JsonText::appendOptional(out, comment.author);
+        out.append(R"(,"index":)");
+        appendNumberText(out, comment.index);
+        out.append(R"(,"_explicitType":"valueObjects.Comments","comment":)");
+        JsonText::appendOptional(out, comment.comment);
+        out.append(R"(,"date":)");
+        JsonText::appendOptional(out, comment.date);
+        out.push_back('}');
+        if (layout)
+            layout->commentEnds.push_back(offset(out, start));
+    }
+    if (layout)
+        layout->commentsEnd = offset(out, start);
+    out.append(R"(],"country":)");
+    appendNumberText(out, site.country);
+    out.append(R"(,"observations":)");
+    JsonText::appendOptional(out, site.observations);
+    out.push_back('}');
+}
+
+void CountryTreeJson::appendCountryHead(std::string &out, const CountryRecord &)
+{
+    out.append(R"({"site":null,"comments":null,"sessionStatus":"VALID","sites":[)");
+}
+
+void CountryTreeJson::appendCountryTail(std::string &out, const CountryRecord &country)
+{
+    out.append(R"(],"index":)");
+    appendNumberText(out, country.index);
+    out.append(R"(,"mapURL":)");
+    JsonText::appendOptional(out, country.mapUrl);
+    out.append(R"(,"_explicitType":"valueObjects.Countries","country":)");
+    JsonText::appendOptional(out, country.name);
+    out.push_back('}');
+}
 
 std::string CountryTreeJson::build(const BirdingContent &tree)
 {
@@ -37,8 +107,7 @@ std::string CountryTreeJson::build(const BirdingContent &tree)
     for (const CountryRecord &country : tree.countries) {
         if (&country != &tree.countries.front())
             out.push_back(',');
-        out.append(R"({"site":null,"comments":null,"sessionStatus":"VALID","sites":[)");
-
+        appendCountryHead(out, country);
         // Sites always have a country; a stray one is skipped rather than stalling the walk.
         while (nextSite < tree.sites.size() && tree.sites[nextSite].country < country.index)
             ++nextSite;
@@ -48,52 +117,12 @@ std::string CountryTreeJson::build(const BirdingContent &tree)
             if (!firstSite)
                 out.push_back(',');
             firstSite = false;
-            out.append(R"({"sessionStatus":"VALID",)");
-            JsonText::appendKey(out, "site");
-            JsonText::appendOptional(out, site.site);
-            out.append(R"(,"index":)");
-            appendNumberText(out, site.index);
-            out.append(R"(,"location":)");
-            JsonText::appendOptional(out, site.location);
-            out.append(R"(,"description":)");
-            JsonText::appendOptional(out, site.description);
-            out.append(R"(,"mapURL":)");
-            JsonText::appendOptional(out, site.mapUrl);
-            out.append(R"(,"_explicitType":"valueObjects.Sites","date":)");
-            JsonText::appendOptional(out, site.date);
-            out.append(R"(,"comments":[)");
-
-            if (const auto range = commentsOfSite.find(site.index); range != commentsOfSite.end()) {
-                for (std::size_t c = range->second.first; c < range->second.second; ++c) {
-                    const CommentRecord &comment = tree.comments[c];
-                    if (c != range->second.first)
-                        out.push_back(',');
-                    out.append(R"({"sessionStatus":"VALID","site":)");
-                    appendNumberText(out, site.index);
-                    out.append(R"(,"author":)");
-                    JsonText::appendOptional(out, comment.author);
-                    out.append(R"(,"index":)");
-                    appendNumberText(out, comment.index);
-                    out.append(R"(,"_explicitType":"valueObjects.Comments","comment":)");
-                    JsonText::appendOptional(out, comment.comment);
-                    out.append(R"(,"date":)");
-                    JsonText::appendOptional(out, comment.date);
-                    out.push_back('}');
-                }
-            }
-            out.append(R"(],"country":)");
-            appendNumberText(out, country.index);
-            out.append(R"(,"observations":)");
-            JsonText::appendOptional(out, site.observations);
-            out.push_back('}');
+            std::span<const CommentRecord> comments;
+            if (const auto range = commentsOfSite.find(site.index); range != commentsOfSite.end())
+                comments = std::span(tree.comments).subspan(range->second.first, range->second.second - range->second.first);
+            appendSite(out, site, comments);
         }
-        out.append(R"(],"index":)");
-        appendNumberText(out, country.index);
-        out.append(R"(,"mapURL":)");
-        JsonText::appendOptional(out, country.mapUrl);
-        out.append(R"(,"_explicitType":"valueObjects.Countries","country":)");
-        JsonText::appendOptional(out, country.name);
-        out.push_back('}');
+        appendCountryTail(out, country);
     }
     out.push_back(']');
     return out;

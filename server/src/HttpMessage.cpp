@@ -37,13 +37,23 @@ void HttpResponse::setHeader(std::string name, std::string value)
 
 void HttpResponse::setContent(std::string content, std::string type)
 {
-    body = std::make_shared<const std::string>(std::move(content));
-    contentType = std::move(type);
+    setSharedContent(std::make_shared<const std::string>(std::move(content)), std::move(type));
 }
 
 void HttpResponse::setSharedContent(std::shared_ptr<const std::string> content, std::string type)
 {
     body = std::move(content);
+    pieces.reset();
+    piecesSize = 0;
+    contentType = std::move(type);
+}
+
+void HttpResponse::setSharedPieces(std::shared_ptr<const std::vector<std::string_view>> content, std::size_t size,
+                                   std::string type)
+{
+    body.reset();
+    pieces = std::move(content);
+    piecesSize = size;
     contentType = std::move(type);
 }
 

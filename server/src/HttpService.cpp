@@ -71,6 +71,71 @@ std::string logMethod(std::string_view method)
     return out.empty() ? std::string("-") : out;
 }
 
+// A response body that is one shared string or many shared pieces, handed to the socket a
+// batch of buffers at a time (one writev each) without being joined.
+struct SharedPiecesBody
+{
+    struct value_type
+    {
+        std::shared_ptr<const std::string> whole;
+        std::shared_ptr<const std::vector<std::string_view>> pieces;
+        std::size_t size = 0;
+    };
+
+    // Asio writes at most 64 buffers in one call.
+    struct Batch
+    {
+        using value_type = asio::const_buffer;
+        using const_iterator = const asio::const_buffer *;
+        std::array<asio::const_buffer, 64> buffers {};
+        std::size_t count = 0;
+        [[nodiscard]] const_iterator begin() const { return buffers.data(); }
+        [[nodiscard]] const_iterator end() const { return buffers.data() + count; }
+    };
+
+    static std::uint64_t size(const value_type &body) { return body.size; }
+
+    class writer
+    {
+    public:
+        using const_buffers_type = Batch;
+
+        template<bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields> &, const value_type &body)
+            : m_body(body)
+        {
+        }
+
+        void init(beast::error_code &ec) { ec = {}; }
+
+        boost::optional<std::pair<Batch, bool>> get(beast::error_code &ec)
+        {
+            ec = {};
+            Batch batch;
+            if (m_body.whole) {
+                if (m_next > 0 || m_body.whole->empty())
+                    return boost::none;
+                m_next = 1;
+                batch.buffers[batch.count++] = asio::buffer(*m_body.whole);
+                return std::pair(batch, false);
+            }
+            const std::size_t total = m_body.pieces ? m_body.pieces->size() : 0;
+            while (m_next < total && batch.count < batch.buffers.size()) {
+                const std::string_view piece = (*m_body.pieces)[m_next++];
+                if (!piece.empty())
+                    batch.buffers[batch.count++] = asio::buffer(piece.data(), piece.size());
+            }
+            if (batch.count == 0)
+                return boost::none;
+            return std::pair(batch, m_next < total);
+        }
+
+    private:
+        const value_type &m_body;
+        std::size_t m_next = 0;
+    };
+};
+
 } // namespace
 
 class HttpService::Impl
@@ -252,16 +317,15 @@ private:
             m_response.set(name, value);
         if (!response.contentType.empty())
             m_response.set(http::field::content_type, response.contentType);
-        m_body = std::move(response.body);
-        if (m_body)
-            m_response.body() = { m_body->data(), m_body->size() };
+        const std::size_t size = response.bodySize();
+        m_response.body() = { std::move(response.body), std::move(response.pieces), size };
         m_response.keep_alive(keepAlive);
         m_response.prepare_payload();
         // Logged before it is sent, so whoever got the answer finds its line in the log.
         logAnswer();
         m_stream.expires_after(HttpService::kWriteDeadline);
         http::async_write(m_stream, m_response, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-            self->m_body.reset();
+            self->m_response.body() = {};
             if (ec)
                 return self->close();
             if (!keepAlive)
@@ -274,7 +338,7 @@ private:
     {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
         ServerLog::line("%s %s %u %zu %.1fms", m_logMethod.c_str(), m_logTarget.c_str(), m_response.result_int(),
-                        m_body ? m_body->size() : std::size_t(0), ms);
+                        m_response.body().size, ms);
     }
 
     void lingerThenClose()
@@ -310,8 +374,7 @@ private:
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
-    http::response<http::span_body<const char>> m_response;
-    std::shared_ptr<const std::string> m_body;
+    http::response<SharedPiecesBody> m_response;
     std::array<char, 16384> m_drainBuffer {};
     std::size_t m_drained = 0;
     Phase m_phase = Phase::Idle;

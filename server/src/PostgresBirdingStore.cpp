@@ -25,10 +25,58 @@ void commit(PgTransaction &transaction)
     }
 }
 
-void countChange(PgConnection &db)
+// Held from just before a create's first row to its commit, by every process on the
+// database: the records' numbers and the change log's come in the order the creates commit.
+// Without it a create that took its numbers first could commit last, and a reader that saw
+// the log's newest number would miss it.
+void takeWriteTurn(PgConnection &db)
 {
-    db.exec("UPDATE data_changes SET changes = changes + 1 WHERE slot = $1",
-            PgParams().add(std::int64_t(changeCounterSlot())));
+    db.run("SELECT pg_advisory_xact_lock(7386112)");
+}
+
+// Inside the caller's transaction, after takeWriteTurn(); the row's number. `comment` 0 is
+// none (records are numbered from 1).
+std::uint64_t logChange(PgConnection &db, std::int64_t site, std::int64_t comment)
+{
+    PgResult seq = db.exec("INSERT INTO tree_changes (seq, site_id, comment_id)"
+                           " SELECT coalesce(max(seq), 0) + 1, $1, NULLIF($2, 0) FROM tree_changes RETURNING seq",
+                           PgParams().add(site).add(comment));
+    return static_cast<std::uint64_t>(seq.integer(0, 0));
+}
+
+// One snapshot for every table, so a site created meanwhile cannot show up without its
+// country or a comment without its site, nor a change without its log row.
+constexpr const char *kSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+constexpr const char *kNewestChange = "SELECT coalesce(max(seq), 0)::int8 FROM tree_changes";
+
+SiteRecord siteRow(const PgResult &sites, int r)
+{
+    return { sites.integer(r, 0), sites.integer(r, 1), sites.optionalBytes(r, 2), sites.optionalBytes(r, 3),
+             sites.optionalBytes(r, 4), sites.optionalBytes(r, 5), sites.optionalBytes(r, 6), sites.optionalBytes(r, 7) };
+}
+
+CommentRecord commentRow(const PgResult &comments, int r)
+{
+    return { comments.integer(r, 0), comments.integer(r, 1), comments.optionalBytes(r, 2), comments.optionalBytes(r, 3),
+             comments.optionalBytes(r, 4) };
+}
+
+// Inside the caller's snapshot.
+void readTree(PgConnection &db, BirdingContent &out)
+{
+    PgResult countries = db.exec("SELECT id, name, map_url FROM countries ORDER BY id");
+    for (int r = 0; r < countries.rows(); ++r)
+        out.countries.push_back({ countries.integer(r, 0), countries.optionalBytes(r, 1), countries.optionalBytes(r, 2) });
+    PgResult sites = db.exec(
+        "SELECT id, country_id, site, location, description, map_url, date, observations"
+        " FROM sites ORDER BY country_id, id");
+    out.sites.reserve(static_cast<std::size_t>(sites.rows()));
+    for (int r = 0; r < sites.rows(); ++r)
+        out.sites.push_back(siteRow(sites, r));
+    PgResult comments = db.exec("SELECT id, site_id, author, comment, date FROM comments ORDER BY site_id, id DESC");
+    out.comments.reserve(static_cast<std::size_t>(comments.rows()));
+    for (int r = 0; r < comments.rows(); ++r)
+        out.comments.push_back(commentRow(comments, r));
 }
 
 std::int64_t insertComment(PgConnection &db, const NewComment &comment)
@@ -130,7 +178,7 @@ PostgresBirdingStore::DigestAndStamp PostgresBirdingStore::sessionDigestAndChang
     return withConnection([&](PgConnection &db) {
         // One statement, one snapshot: the stamp is as fresh as a read of its own.
         PgResult row = db.exec("SELECT (SELECT session_hash FROM accounts WHERE user_id = $1),"
-                               " (SELECT coalesce(sum(changes), 0)::int8 FROM data_changes)",
+                               " (SELECT coalesce(max(seq), 0)::int8 FROM tree_changes)",
                                PgParams().addText(userId));
         DigestAndStamp out;
         out.digest = row.optionalBytes(0, 0);
@@ -150,6 +198,7 @@ CreateResult PostgresBirdingStore::createSite(const NewSite &site)
         PgTransaction transaction(db);
         if (!exists(db, "SELECT 1 FROM countries WHERE id = $1", site.country))
             return { CreateOutcome::UnknownCountry, 0 };
+        takeWriteTurn(db);
         PgResult id = db.exec(
             "INSERT INTO sites (country_id, site, location, description, date, observations)"
             " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
@@ -161,11 +210,12 @@ CreateResult PostgresBirdingStore::createSite(const NewSite &site)
                 .add(site.date)
                 .add(site.observations));
         const std::int64_t siteIndex = id.integer(0, 0);
+        std::int64_t commentIndex = 0;
         if (const auto comment = firstComment(site, siteIndex))
-            insertComment(db, *comment);
-        countChange(db);
+            commentIndex = insertComment(db, *comment);
+        const std::uint64_t change = logChange(db, siteIndex, commentIndex);
         commit(transaction);
-        return { CreateOutcome::Created, siteIndex };
+        return { CreateOutcome::Created, siteIndex, change };
     });
 }
 
@@ -175,10 +225,11 @@ CreateResult PostgresBirdingStore::createComment(const NewComment &comment)
         PgTransaction transaction(db);
         if (!exists(db, "SELECT 1 FROM sites WHERE id = $1", comment.site))
             return { CreateOutcome::UnknownSite, 0 };
+        takeWriteTurn(db);
         const std::int64_t index = insertComment(db, comment);
-        countChange(db);
+        const std::uint64_t change = logChange(db, comment.site, index);
         commit(transaction);
-        return { CreateOutcome::Created, index };
+        return { CreateOutcome::Created, index, change };
     });
 }
 
@@ -209,26 +260,8 @@ BirdingContent PostgresBirdingStore::content(Parts parts)
 {
     return withConnection([parts](PgConnection &db) {
         BirdingContent out;
-        // One snapshot for every table, as on SQLite.
-        PgTransaction snapshot(db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        PgResult countries = db.exec("SELECT id, name, map_url FROM countries ORDER BY id");
-        for (int r = 0; r < countries.rows(); ++r)
-            out.countries.push_back({ countries.integer(r, 0), countries.optionalBytes(r, 1), countries.optionalBytes(r, 2) });
-        PgResult sites = db.exec(
-            "SELECT id, country_id, site, location, description, map_url, date, observations"
-            " FROM sites ORDER BY country_id, id");
-        out.sites.reserve(static_cast<std::size_t>(sites.rows()));
-        for (int r = 0; r < sites.rows(); ++r) {
-            out.sites.push_back({ sites.integer(r, 0), sites.integer(r, 1), sites.optionalBytes(r, 2),
-                                  sites.optionalBytes(r, 3), sites.optionalBytes(r, 4), sites.optionalBytes(r, 5),
-                                  sites.optionalBytes(r, 6), sites.optionalBytes(r, 7) });
-        }
-        PgResult comments = db.exec("SELECT id, site_id, author, comment, date FROM comments ORDER BY site_id, id DESC");
-        out.comments.reserve(static_cast<std::size_t>(comments.rows()));
-        for (int r = 0; r < comments.rows(); ++r) {
-            out.comments.push_back({ comments.integer(r, 0), comments.integer(r, 1), comments.optionalBytes(r, 2),
-                                     comments.optionalBytes(r, 3), comments.optionalBytes(r, 4) });
-        }
+        PgTransaction snapshot(db, kSnapshot);
+        readTree(db, out);
         if (parts == Parts::Everything) {
             PgResult accounts = db.exec("SELECT user_id, session_hash, created_at FROM accounts ORDER BY user_id");
             for (int r = 0; r < accounts.rows(); ++r) {
@@ -237,6 +270,60 @@ BirdingContent PostgresBirdingStore::content(Parts parts)
             }
             out.storeItems = readStoreItems(db);
         }
+        snapshot.commit();
+        return out;
+    });
+}
+
+NumberedTree PostgresBirdingStore::numberedTree()
+{
+    return withConnection([](PgConnection &db) {
+        NumberedTree out;
+        PgTransaction snapshot(db, kSnapshot);
+        out.changeNumber = static_cast<std::uint64_t>(db.exec(kNewestChange).integer(0, 0));
+        readTree(db, out.content);
+        snapshot.commit();
+        return out;
+    });
+}
+
+TreeChanges PostgresBirdingStore::changesAfter(std::uint64_t after)
+{
+    return withConnection([after](PgConnection &db) {
+        TreeChanges out;
+        PgTransaction snapshot(db, kSnapshot);
+        out.newest = static_cast<std::uint64_t>(db.exec(kNewestChange).integer(0, 0));
+        if (out.newest == after)
+            return out;
+        std::vector<ChangeRow> rows;
+        if (out.newest > after) {
+            PgResult log = db.exec("SELECT seq, site_id FROM tree_changes WHERE seq > $1 AND seq <= $2 ORDER BY seq LIMIT $3",
+                                   PgParams()
+                                       .add(static_cast<std::int64_t>(after))
+                                       .add(static_cast<std::int64_t>(out.newest))
+                                       .add(static_cast<std::int64_t>(kMaxChangeRows + 1)));
+            for (int r = 0; r < log.rows(); ++r) {
+                rows.push_back({ static_cast<std::uint64_t>(log.integer(r, 0)),
+                                 log.isNull(r, 1) ? std::nullopt : std::optional<std::int64_t>(log.integer(r, 1)) });
+            }
+        }
+        takeChangeRows(out, after, rows);
+        if (!out.complete)
+            return out;
+        // The numbers travel as one text, "1,2,3", that the server splits.
+        std::string list;
+        for (const std::int64_t index : out.namedSites)
+            list += (list.empty() ? "" : ",") + std::to_string(index);
+        PgResult sites = db.exec("SELECT id, country_id, site, location, description, map_url, date, observations"
+                                 " FROM sites WHERE id = ANY (string_to_array($1, ',')::int8[]) ORDER BY id",
+                                 PgParams().addText(list));
+        for (int r = 0; r < sites.rows(); ++r)
+            out.sites.push_back(siteRow(sites, r));
+        PgResult comments = db.exec("SELECT id, site_id, author, comment, date FROM comments"
+                                    " WHERE site_id = ANY (string_to_array($1, ',')::int8[]) ORDER BY site_id, id DESC",
+                                    PgParams().addText(list));
+        for (int r = 0; r < comments.rows(); ++r)
+            out.comments.push_back(commentRow(comments, r));
         snapshot.commit();
         return out;
     });
@@ -281,7 +368,10 @@ bool PostgresBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule 
                 + "', 'id'), coalesce(max(id), 0) + 1, false) FROM " + table;
             db.run(sql.c_str());
         }
-        countChange(db);
+        // Records came with numbers of their own: the log cannot say which, so a process
+        // holding the tree reads it whole.
+        takeWriteTurn(db);
+        db.run("INSERT INTO tree_changes (seq) SELECT coalesce(max(seq), 0) + 1 FROM tree_changes");
         commit(transaction);
         return true;
     });
@@ -289,10 +379,7 @@ bool PostgresBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule 
 
 std::uint64_t PostgresBirdingStore::changeStamp()
 {
-    return withConnection([](PgConnection &db) {
-        return static_cast<std::uint64_t>(
-            db.exec("SELECT coalesce(sum(changes), 0)::int8 FROM data_changes").integer(0, 0));
-    });
+    return withConnection([](PgConnection &db) { return static_cast<std::uint64_t>(db.exec(kNewestChange).integer(0, 0)); });
 }
 
 } // namespace tarvelo::server

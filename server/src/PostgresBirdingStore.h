@@ -22,6 +22,8 @@ public:
     [[nodiscard]] CreateResult createComment(const NewComment &comment) override;
     [[nodiscard]] std::vector<StoreItem> storeItems() override;
     [[nodiscard]] BirdingContent content(Parts parts) override;
+    [[nodiscard]] NumberedTree numberedTree() override;
+    [[nodiscard]] TreeChanges changesAfter(std::uint64_t after) override;
     [[nodiscard]] bool fillIfEmpty(const BirdingContent &content, EmptyRule rule) override;
     [[nodiscard]] std::uint64_t changeStamp() override;
     [[nodiscard]] DigestAndStamp sessionDigestAndChangeStamp(std::string_view userId) override;

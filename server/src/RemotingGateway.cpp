@@ -7,7 +7,7 @@
 
 #include <amf/Amf.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -24,9 +24,6 @@ constexpr const char *kUnknownCountry = "UNKNOWN_COUNTRY";
 constexpr const char *kUnknownSite = "UNKNOWN_SITE";
 constexpr const char *kFieldTooLong = "FIELD_TOO_LONG";
 constexpr const char *kInvalidField = "INVALID_FIELD";
-
-// How long an accepted addition waits for the tree answer that holds it.
-constexpr std::chrono::milliseconds kAwaitTreeLimit { 5000 };
 
 // Characters (code points) of a UTF-8 text; the decoder has already checked the encoding.
 std::size_t characterCount(const std::string &text)
@@ -135,7 +132,8 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
             headerNotUnderstood = true;
     }
 
-    const std::uint64_t generationBefore = m_countries.generation();
+    // The newest change log row the calls wrote.
+    std::uint64_t newestChange = 0;
     amf::Packet answer;
     answer.version = request.version;
     for (const amf::Message &call : request.messages) {
@@ -148,7 +146,7 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
             continue;
         }
         // Only these three names are ever looked at; the target is never used to find code or files.
-        using Handler = amf::Value (RemotingGateway::*)(const amf::Value &);
+        using Handler = amf::Value (RemotingGateway::*)(const amf::Value &, std::uint64_t &);
         Handler handler = nullptr;
         if (call.targetUri == "store.getStoreItems")
             handler = &RemotingGateway::storeItems;
@@ -166,7 +164,7 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
             continue;
         }
         try {
-            amf::Value result = (this->*handler)(arguments.front());
+            amf::Value result = (this->*handler)(arguments.front(), newestChange);
             answer.messages.push_back(amf::makeResult(call.responseUri, std::move(result), request.version)
                                           .messages.front());
         } catch (const StoreUnavailable &e) {
@@ -179,10 +177,10 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
             answer.messages.push_back(fault("SERVER_ERROR", "the server could not complete the call"));
         }
     }
-    // The app fetches the whole tree right after an accepted addition, so the answer goes
-    // out once /countries serves a tree that holds the change (or after a while anyway).
-    if (const std::uint64_t generation = m_countries.generation(); generation != generationBefore)
-        m_countries.awaitBuilt(generation, kAwaitTreeLimit);
+    // The app fetches the tree right after an accepted addition: the held tree takes it in
+    // now, so that request need not wait (any later request holds it anyway).
+    if (newestChange != 0)
+        m_countries.catchUp(newestChange);
     return { 200, amf::encodePacket(answer) };
 }
 
@@ -197,7 +195,7 @@ bool RemotingGateway::sessionIsValid(const amf::Value &argument)
     return m_store.sessionIsValid(userId->asString(), sessionId->asString());
 }
 
-amf::Value RemotingGateway::storeItems(const amf::Value &argument)
+amf::Value RemotingGateway::storeItems(const amf::Value &argument, std::uint64_t &)
 {
     if (!sessionIsValid(argument))
         return statusAnswer(kInvalidSession);
@@ -222,7 +220,7 @@ amf::Value RemotingGateway::storeItems(const amf::Value &argument)
     return answer;
 }
 
-amf::Value RemotingGateway::createSite(const amf::Value &argument)
+amf::Value RemotingGateway::createSite(const amf::Value &argument, std::uint64_t &newestChange)
 {
     if (!sessionIsValid(argument))
         return statusAnswer(kInvalidSession);
@@ -246,15 +244,14 @@ amf::Value RemotingGateway::createSite(const amf::Value &argument)
     record.description = std::move(description.value);
     record.location = std::move(location.value);
     record.author = std::move(author.value);
-    CountriesCache::LocalChange change(m_countries);
     const CreateResult result = m_store.createSite(record);
     if (result.outcome == CreateOutcome::UnknownCountry)
         return statusAnswer(kUnknownCountry);
-    change.committed();
+    newestChange = std::max(newestChange, result.changeNumber);
     return createdAnswer(result.index);
 }
 
-amf::Value RemotingGateway::createComment(const amf::Value &argument)
+amf::Value RemotingGateway::createComment(const amf::Value &argument, std::uint64_t &newestChange)
 {
     if (!sessionIsValid(argument))
         return statusAnswer(kInvalidSession);
@@ -278,11 +275,10 @@ amf::Value RemotingGateway::createComment(const amf::Value &argument)
     record.date = std::move(date.value);
     record.comment = std::move(comment.value);
     record.author = std::move(author.value);
-    CountriesCache::LocalChange change(m_countries);
     const CreateResult result = m_store.createComment(record);
     if (result.outcome == CreateOutcome::UnknownSite)
         return statusAnswer(kUnknownSite);
-    change.committed();
+    newestChange = std::max(newestChange, result.changeNumber);
     return createdAnswer(result.index);
 }
 

@@ -51,9 +51,10 @@ public:
     [[nodiscard]] Reply handle(std::span<const std::uint8_t> requestBody);
 
 private:
-    [[nodiscard]] amf::Value storeItems(const amf::Value &argument);
-    [[nodiscard]] amf::Value createSite(const amf::Value &argument);
-    [[nodiscard]] amf::Value createComment(const amf::Value &argument);
+    // Each call; a create raises `newestChange` to its change log row.
+    [[nodiscard]] amf::Value storeItems(const amf::Value &argument, std::uint64_t &newestChange);
+    [[nodiscard]] amf::Value createSite(const amf::Value &argument, std::uint64_t &newestChange);
+    [[nodiscard]] amf::Value createComment(const amf::Value &argument, std::uint64_t &newestChange);
     [[nodiscard]] bool sessionIsValid(const amf::Value &argument);
 
     BirdingStore &m_store;

@@ -130,6 +130,29 @@ CREATE TABLE data_changes (
 );
 INSERT INTO data_changes (slot) SELECT generate_series(0, 63);
 )sql" },
+    // 3: a log of the tree's changes in place of the counter, so a process brings its cached
+    // tree up to date by re-reading only the sites a change touched. Every create appends one
+    // row in its own transaction, naming the site (and the comment it added); a row without a
+    // site says anything may have changed (a data load). Writers number the rows max + 1
+    // while they hold the write lock, so the numbers follow the commits and leave no gaps. An
+    // existing database starts with an empty log: a process reads it whole at start anyway.
+    Migration {
+        R"sql(
+CREATE TABLE tree_changes (
+    seq        INTEGER PRIMARY KEY,
+    site_id    INTEGER,
+    comment_id INTEGER
+);
+DROP TABLE data_changes;
+)sql",
+        R"sql(
+CREATE TABLE tree_changes (
+    seq        BIGINT PRIMARY KEY,
+    site_id    BIGINT,
+    comment_id BIGINT
+);
+DROP TABLE data_changes;
+)sql" },
 };
 
 [[noreturn]] void newerThanKnown(int version)

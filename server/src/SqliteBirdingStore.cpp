@@ -20,11 +20,56 @@ std::int64_t insertComment(SqliteDatabase &db, const NewComment &comment)
     return db.lastInsertRowId();
 }
 
-// Inside the caller's transaction, as its last statement.
-void countChange(SqliteDatabase &db)
+// Inside the caller's write transaction, as its last statement; the row's number. The
+// write lock is held, so max + 1 (SQLite's choice for a new row id) follows the commits.
+std::uint64_t logChange(SqliteDatabase &db, std::optional<std::int64_t> site, std::optional<std::int64_t> comment)
 {
-    auto bump = db.prepare("UPDATE data_changes SET changes = changes + 1 WHERE slot = ?1");
-    bump.bind(1, std::int64_t(changeCounterSlot())).run();
+    auto insert = db.prepare("INSERT INTO tree_changes (site_id, comment_id) VALUES (?1, ?2)");
+    if (site)
+        insert.bind(1, *site);
+    else
+        insert.bindNull(1);
+    if (comment)
+        insert.bind(2, *comment);
+    else
+        insert.bindNull(2);
+    insert.run();
+    return static_cast<std::uint64_t>(db.lastInsertRowId());
+}
+
+std::uint64_t newestChange(SqliteDatabase &db)
+{
+    auto stmt = db.prepare("SELECT coalesce(max(seq), 0) FROM tree_changes");
+    return stmt.step() ? static_cast<std::uint64_t>(stmt.integer(0)) : 0;
+}
+
+SiteRecord siteRow(const SqliteStatement &sites)
+{
+    return { sites.integer(0), sites.integer(1), optionalString(sites, 2), optionalString(sites, 3),
+             optionalString(sites, 4), optionalString(sites, 5), optionalString(sites, 6), optionalString(sites, 7) };
+}
+
+CommentRecord commentRow(const SqliteStatement &comments)
+{
+    return { comments.integer(0), comments.integer(1), optionalString(comments, 2), optionalString(comments, 3),
+             optionalString(comments, 4) };
+}
+
+// Inside the caller's snapshot.
+void readTree(SqliteDatabase &db, BirdingContent &out)
+{
+    auto countries = db.prepare("SELECT id, name, map_url FROM countries ORDER BY id");
+    while (countries.step())
+        out.countries.push_back({ countries.integer(0), optionalString(countries, 1), optionalString(countries, 2) });
+    auto sites = db.prepare(
+        "SELECT id, country_id, site, location, description, map_url, date, observations"
+        " FROM sites ORDER BY country_id, id");
+    while (sites.step())
+        out.sites.push_back(siteRow(sites));
+    auto comments = db.prepare(
+        "SELECT id, site_id, author, comment, date FROM comments ORDER BY site_id, id DESC");
+    while (comments.step())
+        out.comments.push_back(commentRow(comments));
 }
 
 bool exists(SqliteDatabase &db, const char *sql, std::int64_t id)
@@ -99,11 +144,12 @@ CreateResult SqliteBirdingStore::createSite(const NewSite &site)
         .run();
     const std::int64_t siteIndex = db->lastInsertRowId();
 
+    std::optional<std::int64_t> commentIndex;
     if (const auto comment = firstComment(site, siteIndex))
-        insertComment(*db, *comment);
-    countChange(*db);
+        commentIndex = insertComment(*db, *comment);
+    const std::uint64_t change = logChange(*db, siteIndex, commentIndex);
     transaction.commit();
-    return { CreateOutcome::Created, siteIndex };
+    return { CreateOutcome::Created, siteIndex, change };
 }
 
 CreateResult SqliteBirdingStore::createComment(const NewComment &comment)
@@ -113,9 +159,9 @@ CreateResult SqliteBirdingStore::createComment(const NewComment &comment)
     if (!exists(*db, "SELECT 1 FROM sites WHERE id = ?1", comment.site))
         return { CreateOutcome::UnknownSite, 0 };
     const std::int64_t index = insertComment(*db, comment);
-    countChange(*db);
+    const std::uint64_t change = logChange(*db, comment.site, index);
     transaction.commit();
-    return { CreateOutcome::Created, index };
+    return { CreateOutcome::Created, index, change };
 }
 
 std::vector<StoreItem> SqliteBirdingStore::storeItems()
@@ -139,23 +185,7 @@ BirdingContent SqliteBirdingStore::content(Parts parts)
     // One snapshot for every table, so a site created meanwhile cannot show up without
     // its country or a comment without its site.
     SqliteReadSnapshot snapshot(*db);
-    auto countries = db->prepare("SELECT id, name, map_url FROM countries ORDER BY id");
-    while (countries.step())
-        out.countries.push_back({ countries.integer(0), optionalString(countries, 1), optionalString(countries, 2) });
-    auto sites = db->prepare(
-        "SELECT id, country_id, site, location, description, map_url, date, observations"
-        " FROM sites ORDER BY country_id, id");
-    while (sites.step()) {
-        out.sites.push_back({ sites.integer(0), sites.integer(1), optionalString(sites, 2), optionalString(sites, 3),
-                              optionalString(sites, 4), optionalString(sites, 5), optionalString(sites, 6),
-                              optionalString(sites, 7) });
-    }
-    auto comments = db->prepare(
-        "SELECT id, site_id, author, comment, date FROM comments ORDER BY site_id, id DESC");
-    while (comments.step()) {
-        out.comments.push_back({ comments.integer(0), comments.integer(1), optionalString(comments, 2),
-                                 optionalString(comments, 3), optionalString(comments, 4) });
-    }
+    readTree(*db, out);
     if (parts == Parts::Tree)
         return out;
     auto accounts = db->prepare("SELECT user_id, session_hash, created_at FROM accounts ORDER BY user_id");
@@ -169,6 +199,55 @@ BirdingContent SqliteBirdingStore::content(Parts parts)
         out.storeItems.push_back({ std::string(items.text(0)), std::string(items.text(1)), std::string(items.text(2)),
                                    std::string(items.text(3)), std::string(items.text(4)), std::string(items.text(5)),
                                    std::string(items.text(6)), std::string(items.text(7)), items.integer(8) });
+    }
+    return out;
+}
+
+NumberedTree SqliteBirdingStore::numberedTree()
+{
+    auto db = m_pool.lease();
+    NumberedTree out;
+    SqliteReadSnapshot snapshot(*db);
+    out.changeNumber = newestChange(*db);
+    readTree(*db, out.content);
+    return out;
+}
+
+TreeChanges SqliteBirdingStore::changesAfter(std::uint64_t after)
+{
+    auto db = m_pool.lease();
+    TreeChanges out;
+    SqliteReadSnapshot snapshot(*db);
+    out.newest = newestChange(*db);
+    if (out.newest == after)
+        return out;
+    std::vector<ChangeRow> rows;
+    if (out.newest > after) {
+        auto log = db->prepare("SELECT seq, site_id FROM tree_changes WHERE seq > ?1 AND seq <= ?2 ORDER BY seq LIMIT ?3");
+        log.bind(1, static_cast<std::int64_t>(after))
+            .bind(2, static_cast<std::int64_t>(out.newest))
+            .bind(3, static_cast<std::int64_t>(kMaxChangeRows + 1));
+        while (log.step()) {
+            rows.push_back({ static_cast<std::uint64_t>(log.integer(0)),
+                             log.isNull(1) ? std::nullopt : std::optional<std::int64_t>(log.integer(1)) });
+        }
+    }
+    takeChangeRows(out, after, rows);
+    if (!out.complete)
+        return out;
+    auto site = db->prepare(
+        "SELECT id, country_id, site, location, description, map_url, date, observations FROM sites WHERE id = ?1");
+    auto comments = db->prepare("SELECT id, site_id, author, comment, date FROM comments WHERE site_id = ?1 ORDER BY id DESC");
+    for (const std::int64_t index : out.namedSites) {
+        site.reset();
+        site.bind(1, index);
+        if (!site.step())
+            continue;
+        out.sites.push_back(siteRow(site));
+        comments.reset();
+        comments.bind(1, index);
+        while (comments.step())
+            out.comments.push_back(commentRow(comments));
     }
     return out;
 }
@@ -233,7 +312,9 @@ bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule ru
             .bind(9, i.pack)
             .run();
     }
-    countChange(*db);
+    // Records came with numbers of their own: the log cannot say which, so a process
+    // holding the tree reads it whole.
+    logChange(*db, std::nullopt, std::nullopt);
     transaction.commit();
     return true;
 }
@@ -241,8 +322,7 @@ bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule ru
 std::uint64_t SqliteBirdingStore::changeStamp()
 {
     auto db = m_pool.lease();
-    auto stmt = db->prepare("SELECT coalesce(sum(changes), 0) FROM data_changes");
-    return stmt.step() ? static_cast<std::uint64_t>(stmt.integer(0)) : 0;
+    return newestChange(*db);
 }
 
 } // namespace tarvelo::server

@@ -4,7 +4,6 @@
 #include "BirdingStore.h"
 #include "CommandLine.h"
 #include "CountriesCache.h"
-#include "CountryTreeJson.h"
 #include "DataGenerator.h"
 #include "HttpRouter.h"
 #include "HttpService.h"
@@ -88,10 +87,10 @@ int copyData(const CommandLine &cl)
 
 int serve(const CommandLine &cl)
 {
-    // The tree's answers are tens of megabytes, built again after every change. Kept in
-    // mmap'd blocks they go back to the system when freed; left to glibc's defaults, the
-    // first such free raises its mmap threshold and later answers land in per-thread
-    // arenas, which then hold on to freed memory and grow load after load. The settings
+    // The tree's first read and its pieces of large sites are megabytes, made again when
+    // they change. Kept in mmap'd blocks they go back to the system when freed; left to
+    // glibc's defaults, the first such free raises its mmap threshold and later blocks land
+    // in per-thread arenas, which then hold on to freed memory and grow load after load. The settings
     // are glibc's own: with another C library the server builds and runs on that
     // library's allocator as it is.
 #if defined(__GLIBC__)
@@ -122,10 +121,9 @@ int serve(const CommandLine &cl)
     // A client that closes its socket mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // The change stamp lets each process's cached answer learn of sites and comments
-    // that other processes on the same database added.
-    CountriesCache countries([&store] { return CountryTreeJson::build(store->content(BirdingStore::Parts::Tree)); },
-                             [&store] { return store->changeStamp(); });
+    // The change log lets each process's cached answer take in the sites and comments
+    // that other processes on the same database added; the whole tree is read once here.
+    CountriesCache countries(CountriesCache::from(*store));
     RemotingGateway gateway(*store, countries);
     HttpRouter router;
     BirdingRoutes::add(router, *store, countries, gateway);

@@ -6,6 +6,7 @@
 #include "CountryTreeJson.h"
 #include "PgConnection.h"
 #include "SampleData.h"
+#include "SchemaMigrations.h"
 #include "SessionToken.h"
 #include "SqliteDatabase.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <set>
@@ -89,6 +91,34 @@ INSERT INTO store_items (title, link) VALUES ('Field guide', 'https://shop.examp
 CREATE TABLE schema_version (version INTEGER NOT NULL);
 INSERT INTO schema_version (version) VALUES (1);
 )sql";
+
+// The change log's rows, by number: {number, site, comment}, 0 for none.
+std::vector<std::array<std::int64_t, 3>> changeLog(const std::string &database)
+{
+    std::vector<std::array<std::int64_t, 3>> rows;
+    const char *sql = "SELECT seq, coalesce(site_id, 0), coalesce(comment_id, 0) FROM tree_changes ORDER BY seq";
+    if (namesPostgresDatabase(database)) {
+        PgConnection db(database);
+        PgResult result = db.exec(sql);
+        for (int r = 0; r < result.rows(); ++r)
+            rows.push_back({ result.integer(r, 0), result.integer(r, 1), result.integer(r, 2) });
+    } else {
+        SqliteDatabase db(database, SqliteDatabase::Access::ReadOnly);
+        auto stmt = db.prepare(sql);
+        while (stmt.step())
+            rows.push_back({ stmt.integer(0), stmt.integer(1), stmt.integer(2) });
+    }
+    return rows;
+}
+
+// Runs fixed SQL on the database behind the store's back, as an operator would.
+void runSql(const std::string &database, const char *sql)
+{
+    if (namesPostgresDatabase(database))
+        PgConnection(database).run(sql);
+    else
+        SqliteDatabase(database).exec(sql);
+}
 
 std::string withDigest(const char *sql, const std::string &session)
 {
@@ -372,6 +402,14 @@ private:
         QVERIFY(!distinct.contains(0));
         const BirdingContent content = other->content(BirdingStore::Parts::Tree);
         QCOMPARE(content.sites.size(), sitesBefore + kThreads * kEach);
+        // The log numbers the creates without gaps, and in the order they committed: the
+        // sites' numbers grow with it, so "sites by number" is the order they came in.
+        const auto log = changeLog(s.database);
+        QCOMPARE(log.size(), std::size_t(1 + kThreads * kEach));
+        for (std::size_t i = 0; i < log.size(); ++i)
+            QCOMPARE(log[i][0], std::int64_t(i + 1));
+        for (std::size_t i = 2; i < log.size(); ++i)
+            QVERIFY(log[i][1] > log[i - 1][1]);
     }
 
     void processesStartingTogetherFillOnce(FreshStore &s)
@@ -423,6 +461,78 @@ private:
         QCOMPARE(check("2", "x").stamp, s.store->changeStamp());
     }
 
+    void changeLogNamesEachCreate(FreshStore &s)
+    {
+        QVERIFY(SampleData::loadIntoEmpty(*s.store));
+        // The data load is one row that names no site: a holder of the tree reads it whole.
+        const std::uint64_t loaded = s.store->changeStamp();
+        QCOMPARE(loaded, std::uint64_t(1));
+        QVERIFY(!s.store->changesAfter(0).complete);
+        QCOMPARE(s.store->numberedTree().changeNumber, loaded);
+
+        NewSite withObservations = siteIn(3, "Gravel pit");
+        withObservations.observations = "Osprey";
+        const CreateResult site = s.store->createSite(withObservations);
+        const CreateResult bare = s.store->createSite(siteIn(1, "Bare"));
+        const CreateResult comment = s.store->createComment({ 2, "5 May", "Hoopoe", "Ana" });
+        QCOMPARE(site.changeNumber, loaded + 1);
+        QCOMPARE(bare.changeNumber, loaded + 2);
+        QCOMPARE(comment.changeNumber, loaded + 3);
+        QCOMPARE(s.store->changeStamp(), loaded + 3);
+        const auto log = changeLog(s.database);
+        QCOMPARE(log.size(), std::size_t(4));
+        const std::int64_t firstComment = log[1][2];
+        QVERIFY(firstComment > 0);
+        QCOMPARE(log[1], (std::array<std::int64_t, 3> { std::int64_t(loaded + 1), site.index, firstComment }));
+        QCOMPARE(log[2], (std::array<std::int64_t, 3> { std::int64_t(loaded + 2), bare.index, 0 }));
+        QCOMPARE(log[3], (std::array<std::int64_t, 3> { std::int64_t(loaded + 3), 2, comment.index }));
+        // A refusal logs nothing.
+        QCOMPARE(s.store->createComment({ 99999, {}, "c", {} }).outcome, CreateOutcome::UnknownSite);
+        QCOMPARE(s.store->changeStamp(), loaded + 3);
+
+        // What changed after a number: the sites named, each once, as they are now, with
+        // all their comments newest first.
+        const TreeChanges changes = s.store->changesAfter(loaded);
+        QVERIFY(changes.complete);
+        QCOMPARE(changes.newest, loaded + 3);
+        std::vector<std::int64_t> named { 2, site.index, bare.index };
+        std::sort(named.begin(), named.end());
+        QCOMPARE(changes.namedSites, named);
+        QCOMPARE(changes.sites.size(), std::size_t(3));
+        const BirdingContent whole = s.store->content(BirdingStore::Parts::Tree);
+        for (const SiteRecord &record : changes.sites) {
+            std::vector<std::int64_t> expected;
+            for (const CommentRecord &c : whole.comments) {
+                if (c.site == record.index)
+                    expected.push_back(c.index);
+            }
+            std::vector<std::int64_t> got;
+            for (const CommentRecord &c : changes.comments) {
+                if (c.site == record.index)
+                    got.push_back(c.index);
+            }
+            QCOMPARE(got, expected);
+        }
+        QVERIFY(s.store->changesAfter(loaded + 3).complete);
+        QVERIFY(s.store->changesAfter(loaded + 3).namedSites.empty());
+        QCOMPARE(s.store->changesAfter(loaded + 2).namedSites, std::vector<std::int64_t> { 2 });
+    }
+
+    void changeLogThatCannotTell(FreshStore &s)
+    {
+        QVERIFY(SampleData::loadIntoEmpty(*s.store));
+        const std::uint64_t loaded = s.store->changeStamp();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(s.store->createSite(siteIn(1, "Site " + std::to_string(i))).outcome, CreateOutcome::Created);
+        QVERIFY(s.store->changesAfter(loaded).complete);
+        // A holder from a later number than the log has: the log went back.
+        QVERIFY(!s.store->changesAfter(loaded + 4).complete);
+        // A row gone from the middle.
+        runSql(s.database, "DELETE FROM tree_changes WHERE seq = 3");
+        QVERIFY(!s.store->changesAfter(loaded).complete);
+        QVERIFY(s.store->changesAfter(3).complete); // what came after it is still told
+    }
+
     void reopeningKeepsDataAndRefusesNewerSchema(FreshStore &s)
     {
         QVERIFY(SampleData::loadIntoEmpty(*s.store));
@@ -453,6 +563,8 @@ private:
             { "processes starting together fill once", &TestBirdingStore::processesStartingTogetherFillOnce },
             { "reopening keeps data and refuses a newer schema", &TestBirdingStore::reopeningKeepsDataAndRefusesNewerSchema },
             { "session and change stamp read together", &TestBirdingStore::sessionAndStampReadTogether },
+            { "the change log names each create", &TestBirdingStore::changeLogNamesEachCreate },
+            { "a change log that cannot tell", &TestBirdingStore::changeLogThatCannotTell },
         };
         return list;
     }
@@ -525,15 +637,20 @@ private slots:
         QVERIFY2(!database.empty(), qPrintable(m_postgres.error()));
         writeVersionOne(database);
         auto store = openBirdingStore(database, 2);
-        QCOMPARE(schemaVersion(database), 2);
+        QCOMPARE(schemaVersion(database), SchemaMigrations::latestVersion());
         checkVersionOneData(*store);
         QCOMPARE(tree(*store), tree(*openBirdingStore(database, 1)));
-        // The change counter starts from nothing and counts the first change; new
-        // records continue after the old ones.
+        // The change log starts empty and numbers the first change 1; new records continue
+        // after the old ones.
         QCOMPARE(store->changeStamp(), std::uint64_t(0));
+        QCOMPARE(store->numberedTree().changeNumber, std::uint64_t(0));
         const CreateResult created = store->createSite(siteIn(4, "Haapsalu"));
         QCOMPARE(created.index, std::int64_t(2));
+        QCOMPARE(created.changeNumber, std::uint64_t(1));
         QCOMPARE(store->changeStamp(), std::uint64_t(1));
+        const TreeChanges changes = store->changesAfter(0);
+        QVERIFY(changes.complete);
+        QCOMPARE(changes.namedSites, std::vector<std::int64_t> { 2 });
     }
 
     void readingOnlyLeavesTheDatabaseAsItWas_data()
@@ -541,9 +658,9 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("version"); // 1 or the latest
         QTest::newRow("sqlite, version 1") << QStringLiteral("sqlite") << 1;
-        QTest::newRow("sqlite, latest") << QStringLiteral("sqlite") << 2;
+        QTest::newRow("sqlite, latest") << QStringLiteral("sqlite") << SchemaMigrations::latestVersion();
         QTest::newRow("postgresql, version 1") << QStringLiteral("postgresql") << 1;
-        QTest::newRow("postgresql, latest") << QStringLiteral("postgresql") << 2;
+        QTest::newRow("postgresql, latest") << QStringLiteral("postgresql") << SchemaMigrations::latestVersion();
     }
 
     void readingOnlyLeavesTheDatabaseAsItWas()
@@ -553,7 +670,7 @@ private slots:
         const std::string database = freshDatabase(backend);
         QVERIFY2(!database.empty(), qPrintable(m_postgres.error()));
         writeVersionOne(database);
-        if (version == 2)
+        if (version != 1)
             openBirdingStore(database, 1).reset();
         const QByteArray before = namesPostgresDatabase(database) ? QByteArray() : fileDigest(database);
 
@@ -629,7 +746,7 @@ private slots:
         QCOMPARE(schemaVersion(source), 1);
         auto copied = openBirdingStore(to, 1);
         checkVersionOneData(*copied);
-        QCOMPARE(schemaVersion(to), 2);
+        QCOMPARE(schemaVersion(to), SchemaMigrations::latestVersion());
     }
 
     void behaviour()

@@ -1,313 +1,478 @@
-// The /countries answer cache with a builder that the test holds and releases, so what
-// readers and writers see while a rebuild runs is checked step by step.
-#include <CountriesCache.h>
+// The /countries answer cache on a real store: its pieces against a tree written whole, what
+// a create makes anew, and what readers see while an update is held at a gate the test opens.
+#include "PostgresInstance.h"
 
+#include <BirdingStore.h>
+#include <ChangesSinceJson.h>
+#include <CountriesCache.h>
+#include <CountryTreeJson.h>
+#include <SampleData.h>
+#include <SqliteDatabase.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
+#include <zlib.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
-using tarvelo::server::CountriesCache;
+using namespace tarvelo::server;
 
 namespace {
 
-// A tree builder whose builds wait until the test lets them finish.
-class HeldBuilder
+using Answer = std::shared_ptr<const CountriesAnswer>;
+
+// Inflates gzip members laid end to end, as a client does: windowBits 15 + 32, reset at
+// each member's end. Nothing unless every byte belongs to a whole member.
+std::optional<std::string> inflateMembers(const std::string &gzip)
+{
+    z_stream zs {};
+    if (inflateInit2(&zs, 15 + 32) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gzip.data()));
+    zs.avail_in = static_cast<uInt>(gzip.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(buffer);
+        zs.avail_out = sizeof buffer;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - zs.avail_out);
+        if (rc == Z_STREAM_END && zs.avail_in > 0)
+            rc = inflateReset(&zs);
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? std::optional<std::string>(out) : std::nullopt;
+}
+
+std::string wholeTree(BirdingStore &store)
+{
+    return CountryTreeJson::build(store.content(BirdingStore::Parts::Tree));
+}
+
+NewSite siteIn(std::int64_t country, std::string name, std::optional<std::string> observations = {})
+{
+    NewSite site;
+    site.country = country;
+    site.site = std::move(name);
+    site.observations = std::move(observations);
+    site.author = "Ana";
+    return site;
+}
+
+// Reads of the store that wait, once they have read, while the gate is shut, until the
+// test lets them through; a read can be made to fail instead.
+class Gate
 {
 public:
-    std::string build()
+    void shut()
+    {
+        std::lock_guard lock(m_mutex);
+        m_shut = true;
+    }
+    // Lets the reads through, the held ones and all after.
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_shut = false;
+        m_cv.notify_all();
+    }
+    // The next `count` reads fail.
+    void failNext(int count = 1)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failures = count;
+    }
+    bool awaitHeld(int count)
     {
         std::unique_lock lock(m_mutex);
-        const int number = ++m_started;
-        m_cv.notify_all();
-        m_cv.wait(lock, [&] { return m_releaseAll || m_released >= number; });
-        if (m_failNext) {
-            m_failNext = false;
-            throw std::runtime_error("database unavailable");
-        }
-        return "tree " + std::to_string(number);
+        return m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_held >= count; });
     }
 
-    // Waits until `count` builds have started.
-    bool awaitStarted(int count)
+    void pass()
     {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_started >= count; });
-    }
-    void release(int count = 1)
-    {
-        std::lock_guard lock(m_mutex);
-        m_released += count;
+        ++m_held;
         m_cv.notify_all();
-    }
-    // Lets every build, held or still to come, finish at once.
-    void releaseAll()
-    {
-        std::lock_guard lock(m_mutex);
-        m_releaseAll = true;
-        m_cv.notify_all();
-    }
-    void failNext()
-    {
-        std::lock_guard lock(m_mutex);
-        m_failNext = true;
-    }
-    int started()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_started;
+        m_cv.wait(lock, [&] { return !m_shut; });
+        if (m_failures > 0) {
+            --m_failures;
+            throw std::runtime_error("database unavailable");
+        }
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    int m_started = 0;
-    int m_released = 0;
-    bool m_releaseAll = false;
-    bool m_failNext = false;
+    bool m_shut = false;
+    int m_failures = 0;
+    int m_held = 0;
 };
 
-// A cache on a held builder and a change stamp that the test moves. Held builds are let go
-// before the cache is destroyed (its destructor waits for the build under way), and
-// readers started with read() are waited for, so a failed check can never hang the test.
-struct HeldCache
+// A SQLite store with the sample data and a cache on it whose reads pass a gate. The gate
+// is opened before the cache goes (its destructor waits for the first read), and readers
+// started with read() are waited for, so a failed check cannot hang the test.
+struct GatedCache
 {
-    explicit HeldCache(std::uint64_t firstStamp)
-        : stamp(firstStamp)
+    explicit GatedCache(std::size_t versionsKept = CountriesCache::kVersionsKept, bool shutAtStart = false)
+        : store(openBirdingStore(dir.filePath(QStringLiteral("tree.db")).toStdString(), 4))
     {
+        if (!SampleData::loadIntoEmpty(*store))
+            qFatal("the sample data did not load");
+        if (shutAtStart)
+            whole.shut();
+        cache.emplace(CountriesCache::Source { [this] {
+                                                  NumberedTree tree = store->numberedTree();
+                                                  whole.pass();
+                                                  return tree;
+                                              },
+                                               [this](std::uint64_t after) {
+                                                   TreeChanges changes = store->changesAfter(after);
+                                                   changes_.pass();
+                                                   return changes;
+                                               },
+                                               [this] { return store->changeStamp(); } },
+                      versionsKept);
     }
-    ~HeldCache()
+    ~GatedCache()
     {
-        builder.releaseAll();
-        // A fresh build satisfies every reader still waiting.
-        cache.invalidate();
+        whole.open();
+        changes_.open();
         for (auto &reader : readers) {
             if (reader.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
                 qFatal("a reader of the country tree is still waiting");
         }
+        cache.reset();
     }
-    std::shared_future<std::shared_ptr<const tarvelo::server::CountriesAnswer>> read()
+
+    // A reader with the stamp as it is now, on a thread of its own.
+    std::shared_future<Answer> read()
     {
-        readers.push_back(std::async(std::launch::async, [this] { return cache.current(); }).share());
+        const CountriesCache::Arrival arrival = cache->arrive();
+        const std::uint64_t stamp = store->changeStamp();
+        readers.push_back(std::async(std::launch::async, [this, arrival, stamp] { return cache->current(arrival, stamp); }).share());
         return readers.back();
     }
-    // The number in "tree N": which build made the answer.
-    static int treeNumber(const std::shared_ptr<const tarvelo::server::CountriesAnswer> &answer)
+    std::int64_t createSite(const std::string &name)
     {
-        return std::stoi(answer->identity.substr(std::string("tree ").size()));
+        return store->createSite(siteIn(2, name)).index;
     }
 
-    HeldBuilder builder;
-    std::atomic<std::uint64_t> stamp;
-    CountriesCache cache { [this] { return builder.build(); }, [this] { return stamp.load(); } };
-    std::vector<std::shared_future<std::shared_ptr<const tarvelo::server::CountriesAnswer>>> readers;
+    QTemporaryDir dir;
+    std::unique_ptr<BirdingStore> store;
+    Gate whole;
+    Gate changes_;
+    std::optional<CountriesCache> cache;
+    std::vector<std::shared_future<Answer>> readers;
 };
 
-enum class ForeignChange { DuringOwnWrite, WithOwnWrite, DuringOwnRebuild };
+bool waiting(const std::shared_future<Answer> &reader)
+{
+    return reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+}
+
+// The site objects of an answer of changes: its "sites" array cut at the top-level commas.
+std::vector<std::string> siteObjects(const std::string &changes)
+{
+    const std::size_t start = changes.find("\"sites\":[");
+    std::vector<std::string> out;
+    if (start == std::string::npos)
+        return out;
+    int depth = 0;
+    bool inString = false;
+    std::size_t begin = 0;
+    for (std::size_t i = start + 9; i < changes.size(); ++i) {
+        const char c = changes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '{' && depth++ == 0)
+            begin = i;
+        else if (c == '}' && --depth == 0)
+            out.push_back(changes.substr(begin, i + 1 - begin));
+        else if (c == ']' && depth == 0)
+            break;
+    }
+    return out;
+}
 
 } // namespace
-
-Q_DECLARE_METATYPE(ForeignChange)
 
 class TestCountriesCache : public QObject
 {
     Q_OBJECT
 
+private:
+    PostgresInstance m_postgres;
+    QTemporaryDir m_files;
+    int m_created = 0;
+
+    std::unique_ptr<BirdingStore> freshStore(const QString &backend)
+    {
+        const QString name = QStringLiteral("cache_%1").arg(++m_created);
+        std::string database = m_files.filePath(name + QStringLiteral(".db")).toStdString();
+        if (backend == QLatin1String("postgresql")) {
+            if (!m_postgres.createDatabase(name))
+                return nullptr;
+            database = m_postgres.uri(name).toStdString();
+        }
+        auto store = openBirdingStore(database, 4);
+        return SampleData::loadIntoEmpty(*store) ? std::move(store) : nullptr;
+    }
+
 private slots:
-    void readersGetThePreviousAnswerWhileTheNextIsBuilt()
-    {
-        HeldBuilder builder;
-        CountriesCache cache([&] { return builder.build(); });
-        QVERIFY(builder.awaitStarted(1));
-        auto first = std::async(std::launch::async, [&] { return cache.current(); });
-        builder.release();
-        QCOMPARE(first.get()->identity, std::string("tree 1"));
+    void initTestCase() { QVERIFY2(m_postgres.start(), qPrintable(m_postgres.error())); }
+    void cleanupTestCase() { QVERIFY2(m_postgres.stop(), qPrintable(m_postgres.error())); }
 
-        const auto generation = cache.invalidate();
-        QVERIFY(builder.awaitStarted(2));
-        // The rebuild is held: readers are not.
-        QCOMPARE(cache.current()->identity, std::string("tree 1"));
-        QVERIFY(!cache.awaitBuilt(generation, std::chrono::milliseconds(1)));
-        builder.release();
-        QVERIFY(cache.awaitBuilt(generation, std::chrono::seconds(20)));
-        QCOMPARE(cache.current()->identity, std::string("tree 2"));
-        QVERIFY(!cache.current()->gzip.empty());
+    void piecesAreTheWholeTree_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgresql") << QStringLiteral("postgresql");
     }
 
-    void aBurstOfChangesCostsOneRebuild()
+    void piecesAreTheWholeTree()
     {
-        HeldBuilder builder;
-        CountriesCache cache([&] { return builder.build(); });
-        builder.release();
-        QVERIFY(cache.awaitBuilt(1, std::chrono::seconds(20)));
-
-        cache.invalidate();
-        QVERIFY(builder.awaitStarted(2));
-        std::uint64_t last = 0;
-        for (int i = 0; i < 10; ++i)
-            last = cache.invalidate();
-        builder.release();
-        QVERIFY(builder.awaitStarted(3));
-        builder.release();
-        QVERIFY(cache.awaitBuilt(last, std::chrono::seconds(20)));
-        QCOMPARE(cache.current()->identity, std::string("tree 3"));
-        QCOMPARE(builder.started(), 3);
-    }
-
-    void aFailedFirstBuildIsTriedAgainByTheNextReader()
-    {
-        HeldBuilder builder;
-        builder.failNext();
-        CountriesCache cache([&] { return builder.build(); });
-        builder.release();
-        QVERIFY(!cache.awaitBuilt(1, std::chrono::seconds(20)));
-
-        // The reader waits for its retry; when that fails too, it is told.
-        builder.failNext();
-        auto failing = std::async(std::launch::async, [&] { return cache.current(); });
-        QVERIFY(builder.awaitStarted(2));
-        builder.release();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, (void)failing.get());
-
-        auto reader = std::async(std::launch::async, [&] { return cache.current(); });
-        QVERIFY(builder.awaitStarted(3));
-        builder.release();
-        QCOMPARE(reader.get()->identity, std::string("tree 3"));
-    }
-
-    void anotherProcessesChangeIsInTheNextAnswer()
-    {
-        // Only the store's change stamp tells of it: the reader that finds it moved waits
-        // for the tree that holds it.
-        HeldBuilder builder;
-        std::atomic<std::uint64_t> stamp { 7 };
-        CountriesCache cache([&] { return builder.build(); }, [&] { return stamp.load(); });
-        builder.release();
-        QCOMPARE(cache.current()->identity, std::string("tree 1"));
-
-        stamp = 8;
-        auto reader = std::async(std::launch::async, [&] { return cache.current(); });
-        QVERIFY(builder.awaitStarted(2));
-        QVERIFY(reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout);
-        builder.release();
-        QCOMPARE(reader.get()->identity, std::string("tree 2"));
-    }
-
-    void ownChangeKeepsReadersOnThePreviousAnswer()
-    {
-        HeldCache held(7);
-        CountriesCache &cache = held.cache;
-        held.builder.release();
-        QCOMPARE(cache.current()->identity, std::string("tree 1"));
-        {
-            CountriesCache::LocalChange change(cache);
-            held.stamp = 8; // the commit
-            change.committed();
-        }
-        QVERIFY(held.builder.awaitStarted(2));
-        QCOMPARE(cache.current()->identity, std::string("tree 1"));
-        held.stamp = 7; // as a reader's probe read before the commit
-        QCOMPARE(cache.current()->identity, std::string("tree 1"));
-        held.stamp = 8;
-        held.builder.release();
-        QVERIFY(cache.awaitBuilt(cache.generation(), std::chrono::seconds(20)));
-        QCOMPARE(cache.current()->identity, std::string("tree 2"));
-        QCOMPARE(held.builder.started(), 2);
-    }
-
-    void aReaderDuringOwnWriteCannotTellItsCommitFromAnothers()
-    {
-        // Between the commit and the end of the write the stamp has moved, and it may have
-        // moved for another process: the reader waits for a tree read after it asked.
-        HeldCache held(7);
-        held.builder.release();
-        QCOMPARE(held.cache.current()->identity, std::string("tree 1"));
-        std::shared_future<std::shared_ptr<const tarvelo::server::CountriesAnswer>> reader;
-        {
-            CountriesCache::LocalChange change(held.cache);
-            held.stamp = 8;
-            reader = held.read();
-            QVERIFY(held.builder.awaitStarted(2));
-            QVERIFY(reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout);
-            change.committed();
-        }
-        held.builder.release();
-        QCOMPARE(reader.get()->identity, std::string("tree 2"));
-    }
-
-    void anotherProcessesChangeIsNotTakenForOwn_data()
-    {
-        QTest::addColumn<ForeignChange>("when");
-        QTest::addColumn<bool>("ownCommits");
-        QTest::newRow("during own write, which commits") << ForeignChange::DuringOwnWrite << true;
-        QTest::newRow("during own write, which is refused") << ForeignChange::DuringOwnWrite << false;
-        QTest::newRow("with own write: both in the stamp at its end") << ForeignChange::WithOwnWrite << true;
-        QTest::newRow("while own change is being built in") << ForeignChange::DuringOwnRebuild << true;
-    }
-
-    void anotherProcessesChangeIsNotTakenForOwn()
-    {
-        // Another process commits while this one has a write or a rebuild of its own under
-        // way: the next reader's answer holds it, that is, comes from a build started after it.
-        QFETCH(ForeignChange, when);
-        QFETCH(bool, ownCommits);
-        HeldCache held(7);
-        held.builder.release();
-        QCOMPARE(held.cache.current()->identity, std::string("tree 1"));
-
-        int buildsBeforeForeign = 0;
-        std::shared_future<std::shared_ptr<const tarvelo::server::CountriesAnswer>> reader;
-        const auto foreignCommit = [&] {
-            buildsBeforeForeign = held.builder.started();
-            ++held.stamp;
+        // After every create the held answer, brought up to date piece by piece, is the
+        // tree written whole from the same data, and its gzip members inflate to it.
+        QFETCH(QString, backend);
+        const auto store = freshStore(backend);
+        QVERIFY2(store, qPrintable(m_postgres.error()));
+        CountriesCache cache(CountriesCache::from(*store));
+        std::int64_t made = 0;
+        const std::vector<std::function<void()>> creates = {
+            [&] { (void)store->createSite(siteIn(3, "With its first sighting", "Two ospreys")); },
+            [&] { (void)store->createSite(siteIn(7, "Without one")); },
+            [&] { (void)store->createComment({ 1, "1 May", "On the oldest site", "Ana" }); },
+            [&] { made = store->createSite(siteIn(1, std::string("NUL\0inside, Białowieża 🦜 '\"\\ \x01\xff", 40), "x")).index; },
+            [&] { (void)store->createComment({ made, {}, std::nullopt, {} }); },
+            [&] { (void)store->createComment({ 2, "2 May", std::string(5000, 'w'), "Ben" }); },
+            [&] { (void)store->createComment({ 2, "3 May", "Again on the same site", "Ben" }); },
         };
-        {
-            CountriesCache::LocalChange change(held.cache);
-            if (when == ForeignChange::DuringOwnWrite) {
-                foreignCommit();
-                reader = held.read();
-                // It needs a tree read after it asked and asks for one.
-                QVERIFY(held.builder.awaitStarted(2));
-                QVERIFY(reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout);
-            }
-            if (ownCommits) {
-                ++held.stamp;
-                if (when == ForeignChange::WithOwnWrite)
-                    foreignCommit();
-                change.committed();
-            }
+        for (std::size_t step = 0; step <= creates.size(); ++step) {
+            if (step > 0)
+                creates[step - 1]();
+            const Answer answer = cache.current();
+            const std::string identity = answer->identityText();
+            QVERIFY2(identity == wholeTree(*store), qPrintable(QStringLiteral("after step %1").arg(step)));
+            QCOMPARE(answer->number, store->changeStamp());
+            const std::optional<std::string> inflated = inflateMembers(answer->gzipText());
+            QVERIFY(inflated);
+            QVERIFY(*inflated == identity);
         }
-        if (when == ForeignChange::DuringOwnRebuild) {
-            // The rebuild of the own change has read the stamp and is held.
-            QVERIFY(held.builder.awaitStarted(2));
-            foreignCommit();
-        }
-        if (!reader.valid())
-            reader = held.read();
-        QVERIFY(reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout);
-        held.builder.releaseAll();
-        QVERIFY2(HeldCache::treeNumber(reader.get()) > buildsBeforeForeign, reader.get()->identity.c_str());
-        // And the writer's own wait ends with a tree that holds both changes.
-        QVERIFY(held.cache.awaitBuilt(held.cache.generation(), std::chrono::seconds(20)));
-        QCOMPARE(held.cache.current()->stamp, held.stamp.load());
+        // A process reading the same data whole gets the same pieces, so the same tags.
+        const Answer updated = cache.current();
+        CountriesCache fresh(CountriesCache::from(*store));
+        const Answer whole = fresh.current();
+        QCOMPARE(whole->identityTag, updated->identityTag);
+        QCOMPARE(whole->gzipTag, updated->gzipTag);
+        QVERIFY(whole->gzipText() == updated->gzipText());
+        QCOMPARE(cache.builds().whole, std::uint64_t(1));
     }
 
-    void aFailedRebuildKeepsServingTheOldAnswer()
+    void gzipToolInflatesTheJoinedMembers()
     {
-        HeldBuilder builder;
-        CountriesCache cache([&] { return builder.build(); });
-        builder.release();
-        QVERIFY(cache.awaitBuilt(1, std::chrono::seconds(20)));
-        builder.failNext();
-        const auto generation = cache.invalidate();
-        builder.release();
-        QVERIFY(!cache.awaitBuilt(generation, std::chrono::seconds(20)));
-        QCOMPARE(cache.current()->identity, std::string("tree 1"));
+        GatedCache held;
+        held.createSite("One more");
+        const Answer answer = held.cache->current();
+        QVERIFY(answer->gzip.size() > 20); // many members
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), { QStringLiteral("-dc") });
+        QVERIFY(gzip.waitForStarted());
+        const std::string bytes = answer->gzipText();
+        gzip.write(bytes.data(), qint64(bytes.size()));
+        gzip.closeWriteChannel();
+        QVERIFY(gzip.waitForFinished(20000));
+        QCOMPARE(gzip.exitCode(), 0);
+        QVERIFY(gzip.readAllStandardOutput().toStdString() == answer->identityText());
+    }
+
+    void aCreateMakesOnlyItsSiteAnew()
+    {
+        GatedCache held;
+        const Answer before = held.cache->current();
+        const std::int64_t site = held.createSite("New on the list");
+        QCOMPARE(held.store->createComment({ site, {}, "first", {} }).outcome, CreateOutcome::Created);
+        const Answer after = held.cache->current();
+        QVERIFY(after->identityText().find("New on the list") != std::string::npos);
+        const CountriesCache::Builds builds = held.cache->builds();
+        QCOMPARE(builds.whole, std::uint64_t(1));
+        QCOMPARE(builds.updates, std::uint64_t(1));
+        QCOMPARE(builds.sites, std::uint64_t(1));
+        // Every other site is the very piece it was.
+        std::size_t shared = 0;
+        for (std::size_t c = 0; c < after->countries.size(); ++c) {
+            for (const auto &piece : after->countries[c]->sites) {
+                for (const auto &old : before->countries[c]->sites)
+                    shared += piece == old ? 1 : 0;
+            }
+        }
+        std::size_t sitesBefore = 0;
+        for (const auto &country : before->countries)
+            sitesBefore += country->sites.size();
+        QCOMPARE(shared, sitesBefore);
+    }
+
+    void readersTheHeldTreeCoversDoNotWait()
+    {
+        GatedCache held;
+        const Answer first = held.cache->current();
+        const auto old = held.read(); // its stamp is that of the held tree
+        QCOMPARE(old.get(), first);
+        held.changes_.shut();
+        held.createSite("Made elsewhere");
+        const auto fresh = held.read();
+        QVERIFY(held.changes_.awaitHeld(1));
+        QVERIFY(waiting(fresh));
+        // A reader whose stamp the held tree covers gets it at once, update or not.
+        const CountriesCache::Arrival arrival = held.cache->arrive();
+        QCOMPARE(held.cache->current(arrival, first->number), first);
+        held.changes_.open();
+        QVERIFY(fresh.get()->identityText().find("Made elsewhere") != std::string::npos);
+    }
+
+    void changesDuringAnUpdateAreTakenInByTheNextOne()
+    {
+        // One update at a time: the readers that come while one runs wait, and a single
+        // update after it takes in everything they need.
+        GatedCache held;
+        (void)held.cache->current();
+        held.changes_.shut();
+        held.createSite("First");
+        const auto first = held.read();
+        QVERIFY(held.changes_.awaitHeld(1)); // read, and held before it is served
+        std::vector<std::shared_future<Answer>> later;
+        for (int i = 0; i < 5; ++i) {
+            held.createSite("Later " + std::to_string(i));
+            later.push_back(held.read());
+        }
+        for (const auto &reader : later)
+            QVERIFY(waiting(reader));
+        held.changes_.open();
+        QVERIFY(first.get()->identityText().find("First") != std::string::npos);
+        for (const auto &reader : later)
+            QCOMPARE(reader.get()->number, held.store->changeStamp());
+        QCOMPARE(held.cache->builds().updates, std::uint64_t(2));
+        QCOMPARE(held.cache->builds().whole, std::uint64_t(1));
+    }
+
+    void aFailedFirstReadIsTriedAgainByTheNextReader()
+    {
+        GatedCache held(CountriesCache::kVersionsKept, /*shutAtStart=*/true);
+        held.whole.failNext(2);
+        QVERIFY(held.whole.awaitHeld(1));
+        held.whole.open();
+        // The reader tries again itself; when that fails too, it is told.
+        const auto failing = held.read();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, (void)failing.get());
+        const auto reader = held.read();
+        QVERIFY(!reader.get()->identity.empty());
+        QCOMPARE(held.cache->builds().whole, std::uint64_t(1));
+    }
+
+    void aFailedUpdateKeepsServingTheHeldAnswer()
+    {
+        GatedCache held;
+        const Answer first = held.cache->current();
+        held.createSite("Not yet");
+        held.changes_.failNext();
+        QCOMPARE(held.read().get(), first);
+        const Answer next = held.read().get();
+        QVERIFY(next->identityText().find("Not yet") != std::string::npos);
+    }
+
+    void whenTheLogCannotTellTheTreeIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("sql"); // run behind the store's back after two creates
+        QTest::newRow("a data load") << QStringLiteral("INSERT INTO tree_changes (site_id) VALUES (NULL)");
+        QTest::newRow("a row deleted") << QStringLiteral("DELETE FROM tree_changes WHERE seq = (SELECT max(seq) - 1 FROM tree_changes)");
+        QTest::newRow("the log emptied") << QStringLiteral("DELETE FROM tree_changes");
+    }
+
+    void whenTheLogCannotTellTheTreeIsReadWhole()
+    {
+        QFETCH(QString, sql);
+        GatedCache held;
+        const Answer first = held.cache->current();
+        QVERIFY(held.cache->versionOf(first->identityTag));
+        held.createSite("Before");
+        held.createSite("Also before");
+        SqliteDatabase(held.dir.filePath(QStringLiteral("tree.db")).toStdString()).exec(sql.toUtf8().constData());
+        const Answer answer = held.read().get();
+        QVERIFY(answer->identityText() == wholeTree(*held.store));
+        QCOMPARE(held.cache->builds().whole, std::uint64_t(2));
+        // Versions before the whole read cannot be told apart from it any more.
+        QVERIFY(!held.cache->versionOf(first->identityTag));
+        // And the log is followed again from there.
+        held.createSite("After");
+        QVERIFY(held.read().get()->identityText() == wholeTree(*held.store));
+        QCOMPARE(held.cache->builds().whole, std::uint64_t(2));
+    }
+
+    void versionsAreForgottenOldestFirst()
+    {
+        GatedCache held(/*versionsKept=*/3);
+        std::vector<Answer> versions { held.cache->current() };
+        for (int i = 0; i < 3; ++i) {
+            held.createSite("Version " + std::to_string(i));
+            versions.push_back(held.cache->current());
+        }
+        QVERIFY(!held.cache->versionOf(versions[0]->identityTag));
+        for (std::size_t v = 1; v < versions.size(); ++v) {
+            QCOMPARE(held.cache->versionOf(versions[v]->identityTag), std::optional(versions[v]->number));
+            QCOMPARE(held.cache->versionOf(versions[v]->gzipTag), std::optional(versions[v]->number));
+        }
+        QVERIFY(!held.cache->versionOf("\"" + versions[1]->identityTag + "\""));
+    }
+
+    void changesCarryTheSitesAsInTheTreeWithOnlyTheNewComments()
+    {
+        GatedCache held;
+        const Answer before = held.cache->current();
+        QCOMPARE(held.store->createComment({ 3, "7 May", "Newer", "Ana" }).outcome, CreateOutcome::Created);
+        const std::int64_t created = held.store->createSite(siteIn(5, "Opened since", "A first sighting")).index;
+        const Answer between = held.cache->current();
+        QCOMPARE(held.store->createComment({ 3, "8 May", "Newest", "Ben" }).outcome, CreateOutcome::Created);
+        const Answer now = held.cache->current();
+        const std::string changes = ChangesSinceJson::build(*now, before->number, before->gzipTag);
+        const std::string bareTag = before->gzipTag.substr(1, before->gzipTag.size() - 2);
+        QVERIFY(changes.starts_with("{\"changesSince\":\"\\\"" + bareTag + "\\\"\",\"countries\":[],\"sites\":["));
+
+        // Expected: each changed site written as the tree writes it, from the stored records,
+        // with the comments added since (site 3) or all of them (the new site); tree order.
+        const BirdingContent content = held.store->content(BirdingStore::Parts::Tree);
+        std::vector<std::string> expected;
+        for (const SiteRecord &site : content.sites) {
+            if (site.index != 3 && site.index != created)
+                continue;
+            std::vector<CommentRecord> comments;
+            for (const CommentRecord &comment : content.comments) {
+                if (comment.site == site.index && (site.index == created || comment.comment == "Newer" || comment.comment == "Newest"))
+                    comments.push_back(comment);
+            }
+            std::string text;
+            CountryTreeJson::appendSite(text, site, comments);
+            expected.push_back(text);
+        }
+        QCOMPARE(siteObjects(changes), expected);
+        // Since the version between: site 3 with only the newest comment.
+        const std::vector<std::string> sinceBetween = siteObjects(ChangesSinceJson::build(*now, between->number, "x"));
+        QCOMPARE(sinceBetween.size(), std::size_t(1));
+        QVERIFY(sinceBetween[0].find("Newest") != std::string::npos);
+        QVERIFY(sinceBetween[0].find("Newer") == std::string::npos);
+        QVERIFY(sinceBetween[0].starts_with(expected[0].substr(0, expected[0].find("\"comments\":["))));
     }
 };
 

@@ -10,10 +10,12 @@
 
 namespace {
 
+// The answer is gzip members laid end to end (one per piece of the tree): inflated one
+// after the other, as clients do. Empty unless every byte belongs to a whole member.
 QByteArray gunzip(const QByteArray &data)
 {
     z_stream zs {};
-    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+    if (inflateInit2(&zs, 15 + 32) != Z_OK)
         return {};
     QByteArray out;
     char buffer[65536];
@@ -25,6 +27,8 @@ QByteArray gunzip(const QByteArray &data)
         zs.avail_out = sizeof buffer;
         rc = inflate(&zs, Z_NO_FLUSH);
         out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+        if (rc == Z_STREAM_END && zs.avail_in > 0)
+            rc = inflateReset(&zs);
     }
     inflateEnd(&zs);
     return rc == Z_STREAM_END ? out : QByteArray();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ContentDigest.h"
+#include "CountryTreeJson.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarvelo::server {
+
+// One run of bytes of the /countries answer in both encodings: the JSON, a gzip member of
+// its own (members laid end to end are one gzip stream, RFC 1952), and the SHA-256 of the
+// JSON.
+struct AnswerPiece
+{
+    std::string identity;
+    std::string gzip;
+    ContentDigest::Bytes digest {};
+
+    // Compresses and digests the text; throws when zlib or OpenSSL fails.
+    [[nodiscard]] static AnswerPiece of(std::string identity);
+};
+
+// A site's piece of the tree, with what the answers of changes since an older version need
+// of it.
+struct SitePiece
+{
+    std::int64_t index = 0;
+    std::int64_t country = 0;
+    AnswerPiece text;
+    CountryTreeJson::SiteLayout layout;
+    // How many comments the site had from which version on (by change log number), oldest
+    // first; the first entry is the version that first held it. Entries older than the
+    // oldest version a process still answers for are dropped, except the last of them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> commentCounts;
+
+    // The comments it had in that version; none when the version did not hold it.
+    [[nodiscard]] std::optional<std::uint32_t> commentsIn(std::uint64_t number) const;
+    [[nodiscard]] std::uint64_t lastChanged() const { return commentCounts.back().first; }
+    [[nodiscard]] std::uint32_t commentCount() const { return static_cast<std::uint32_t>(layout.commentEnds.size()); }
+};
+
+// A country's head and tail and its sites by number.
+struct CountryPiece
+{
+    std::int64_t index = 0;
+    AnswerPiece head;
+    AnswerPiece tail;
+    std::uint64_t firstHeld = 0; // the version that first held it
+    std::vector<std::shared_ptr<const SitePiece>> sites;
+};
+
+// One version of the /countries answer: the tree in pieces, the list of them in order for
+// each encoding (sent as they lie, never joined), and each encoding's strong entity tag,
+// quoted as the ETag header carries it. The tag is the SHA-256 of the pieces' digests in
+// order, so equal trees have equal tags in every process and after restarts; the gzip one
+// ends in -gzip. Immutable once made, so it is shared by every request sending it.
+struct CountriesAnswer
+{
+    std::vector<std::shared_ptr<const CountryPiece>> countries; // by number
+    std::uint64_t number = 0; // the change log's number it reflects
+    std::vector<std::string_view> identity;
+    std::vector<std::string_view> gzip;
+    std::size_t identitySize = 0;
+    std::size_t gzipSize = 0;
+    std::string identityTag;
+    std::string gzipTag;
+
+    // The answer made of these countries: its lists and tags.
+    [[nodiscard]] static std::shared_ptr<const CountriesAnswer>
+    assemble(std::vector<std::shared_ptr<const CountryPiece>> countries, std::uint64_t number);
+    // The JSON in one string (for tests and tools; requests get the pieces).
+    [[nodiscard]] std::string identityText() const;
+    [[nodiscard]] std::string gzipText() const;
+};
+
+} // namespace tarvelo::server

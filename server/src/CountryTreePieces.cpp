@@ -1,0 +1,205 @@
+#include "CountryTreePieces.h"
+
+#include "BirdingStore.h"
+#include "CountriesAnswer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <unordered_map>
+
+namespace tarvelo::server {
+
+namespace {
+
+using Counts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+// Each site's comments in a list sorted by site, newest first.
+std::unordered_map<std::int64_t, std::span<const CommentRecord>> commentsBySite(const std::vector<CommentRecord> &comments)
+{
+    std::unordered_map<std::int64_t, std::span<const CommentRecord>> out;
+    for (std::size_t i = 0; i < comments.size();) {
+        std::size_t end = i;
+        while (end < comments.size() && comments[end].site == comments[i].site)
+            ++end;
+        out.emplace(comments[i].site, std::span(comments).subspan(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
+std::span<const CommentRecord> find(const std::unordered_map<std::int64_t, std::span<const CommentRecord>> &bySite,
+                                    std::int64_t site)
+{
+    const auto found = bySite.find(site);
+    return found == bySite.end() ? std::span<const CommentRecord>() : found->second;
+}
+
+std::shared_ptr<const SitePiece> makeSite(const SiteRecord &record, std::span<const CommentRecord> comments, Counts counts,
+                                          std::uint64_t number)
+{
+    auto site = std::make_shared<SitePiece>();
+    site->index = record.index;
+    site->country = record.country;
+    std::string text;
+    CountryTreeJson::appendSite(text, record, comments, &site->layout);
+    site->text = AnswerPiece::of(std::move(text));
+    counts.emplace_back(number, site->commentCount());
+    site->commentCounts = std::move(counts);
+    return site;
+}
+
+std::shared_ptr<CountryPiece> makeCountry(const CountryRecord &record, std::uint64_t number)
+{
+    auto country = std::make_shared<CountryPiece>();
+    country->index = record.index;
+    std::string head;
+    CountryTreeJson::appendCountryHead(head, record);
+    country->head = AnswerPiece::of(std::move(head));
+    std::string tail;
+    CountryTreeJson::appendCountryTail(tail, record);
+    country->tail = AnswerPiece::of(std::move(tail));
+    country->firstHeld = number;
+    return country;
+}
+
+// Runs work(0) ... work(count - 1) on a few threads; rethrows the first failure.
+template<typename Work>
+void onSeveralThreads(std::size_t count, Work work)
+{
+    const std::size_t threads = std::min<std::size_t>({ std::max(1u, std::thread::hardware_concurrency()), 8, count });
+    std::atomic<std::size_t> next { 0 };
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Drops the counts no version from `keepFrom` on needs: all before it but the last.
+Counts keptCounts(const Counts &counts, std::uint64_t keepFrom)
+{
+    auto first = std::upper_bound(counts.begin(), counts.end(), keepFrom,
+                                  [](std::uint64_t n, const auto &entry) { return n < entry.first; });
+    if (first != counts.begin())
+        --first;
+    return Counts(first, counts.end());
+}
+
+bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
+{
+    return site->index < index;
+}
+
+} // namespace
+
+std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTree &tree)
+{
+    const BirdingContent &content = tree.content;
+    const auto comments = commentsBySite(content.comments);
+    std::vector<std::shared_ptr<CountryPiece>> countries;
+    for (const CountryRecord &record : content.countries)
+        countries.push_back(makeCountry(record, tree.changeNumber));
+
+    // Sites come by country then number; a stray one (no such country) is left out.
+    std::vector<std::shared_ptr<const SitePiece>> sites(content.sites.size());
+    onSeveralThreads(content.sites.size(), [&](std::size_t i) {
+        const SiteRecord &record = content.sites[i];
+        sites[i] = makeSite(record, find(comments, record.index), {}, tree.changeNumber);
+    });
+    std::size_t next = 0;
+    for (const auto &country : countries) {
+        while (next < sites.size() && sites[next]->country < country->index)
+            ++next;
+        for (; next < sites.size() && sites[next]->country == country->index; ++next)
+            country->sites.push_back(sites[next]);
+    }
+    return CountriesAnswer::assemble({ countries.begin(), countries.end() }, tree.changeNumber);
+}
+
+std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const CountriesAnswer &held, const TreeChanges &changes,
+                                                                  std::uint64_t keepFrom, std::size_t &sitesMade)
+{
+    sitesMade = 0;
+    std::vector<std::shared_ptr<const CountryPiece>> countries = held.countries;
+    // Countries are copied when first touched; the held answer keeps its own.
+    std::map<std::size_t, std::shared_ptr<CountryPiece>> copies;
+    const auto countryAt = [&](std::int64_t index) -> std::optional<std::size_t> {
+        const auto found = std::lower_bound(countries.begin(), countries.end(), index,
+                                            [](const auto &country, std::int64_t i) { return country->index < i; });
+        if (found == countries.end() || (*found)->index != index)
+            return std::nullopt;
+        return static_cast<std::size_t>(found - countries.begin());
+    };
+    const auto writable = [&](std::size_t position) -> CountryPiece & {
+        auto &copy = copies[position];
+        if (!copy) {
+            copy = std::make_shared<CountryPiece>(*countries[position]);
+            countries[position] = copy;
+        }
+        return *copy;
+    };
+    // The held piece of a site, in whichever country it is.
+    const auto heldSite = [&](std::int64_t index) -> std::shared_ptr<const SitePiece> {
+        for (const auto &country : countries) {
+            const auto &sites = country->sites;
+            const auto found = std::lower_bound(sites.begin(), sites.end(), index, bySiteNumber);
+            if (found != sites.end() && (*found)->index == index)
+                return *found;
+        }
+        return nullptr;
+    };
+
+    const auto comments = commentsBySite(changes.comments);
+    std::size_t nextRecord = 0;
+    for (const std::int64_t index : changes.namedSites) {
+        const std::shared_ptr<const SitePiece> before = heldSite(index);
+        const bool exists = nextRecord < changes.sites.size() && changes.sites[nextRecord].index == index;
+        if (!exists) {
+            // Creates never take a site away: this is not a change the log can tell.
+            if (before)
+                return nullptr;
+            continue;
+        }
+        const SiteRecord &record = changes.sites[nextRecord++];
+        const std::span<const CommentRecord> siteComments = find(comments, index);
+        if (before && (before->country != record.country || siteComments.size() < before->commentCount()))
+            return nullptr;
+        const std::optional<std::size_t> country = countryAt(record.country);
+        if (!country)
+            continue; // a stray site, left out as from the whole tree
+        auto site = makeSite(record, siteComments, before ? keptCounts(before->commentCounts, keepFrom) : Counts(),
+                             changes.newest);
+        ++sitesMade;
+        auto &sites = writable(*country).sites;
+        const auto at = std::lower_bound(sites.begin(), sites.end(), index, bySiteNumber);
+        if (at != sites.end() && (*at)->index == index)
+            *at = std::move(site);
+        else
+            sites.insert(at, std::move(site));
+    }
+    return CountriesAnswer::assemble(std::move(countries), changes.newest);
+}
+
+} // namespace tarvelo::server
