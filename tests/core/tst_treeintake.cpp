@@ -8,6 +8,7 @@
 #include "model/TreeIntake.h"
 #include "model/proxy/CountriesProxy.h"
 #include "services/tarvelo/JsonFilter.h"
+#include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/Sites.h"
@@ -73,10 +74,10 @@ TreeIntakeResult takeIn(const std::string &bytes, std::size_t chunk, bool gzip, 
 // Every list read, so the tree compares whole.
 CountryTree loadedTree(const platform::TreeIndex &index) { return CountriesProxy::TreeOf(index); }
 
-const std::string heldTree = R"([{"sessionStatus":"VALID","sites":[)"
-                             R"({"site":"Ebro","index":"1","location":"Tarragona","description":"Delta","country":"1","comments":[{"index":"10","author":"Ana","comment":"Flamingos","site":"1"}]},)"
-                             R"({"site":"Doñana","index":"2","location":null,"country":"1","comments":[]}],"index":"1","country":"Spain"},)"
-                             R"({"sites":[],"index":"2","country":"Portugal"}])";
+const std::string heldTree = "[{\"sessionStatus\":\"VALID\",\"sites\":["
+                             "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                             "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                             "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]";
 
 } // namespace
 
@@ -112,7 +113,7 @@ private slots:
         QTest::newRow("fixture, whole") << fixture << 1 << false;
         QTest::newRow("empty tree") << std::string("[]") << 1 << false;
         QTest::newRow("white space around everything") << std::string(" [ { \"index\" : \"1\" , \"sites\" : [ ] } ] \n") << 3 << false;
-        QTest::newRow("country without sites key") << std::string(R"([{"index":"1","country":"A"}])") << 5 << true;
+        QTest::newRow("country without sites key") << std::string("[{\"index\":\"1\",\"country\":\"A\"}]") << 5 << true;
         QTest::newRow("held tree") << heldTree << 64 << true;
     }
     void wholeTreeInPieces()
@@ -147,12 +148,12 @@ private slots:
         QTest::newRow("empty body") << std::string() << false;
         QTest::newRow("only white space") << std::string("  \n") << false;
         QTest::newRow("null") << std::string("null") << false;
-        QTest::newRow("an object without a held tree") << std::string(R"({"changesSince":"x","countries":[],"sites":[]})") << false;
-        QTest::newRow("truncated") << std::string(R"([{"index":"1","sites":[{"index":"2")") << false;
+        QTest::newRow("an object without a held tree") << std::string("{\"changesSince\":\"x\",\"countries\":[],\"sites\":[]}") << false;
+        QTest::newRow("truncated") << std::string("[{\"index\":\"1\",\"sites\":[{\"index\":\"2\"") << false;
         QTest::newRow("trailing junk") << std::string("[] []") << false;
-        QTest::newRow("site not an object") << std::string(R"([{"sites":[1]}])") << false;
-        QTest::newRow("invalid JSON inside a site") << std::string(R"([{"sites":[{"index":tru}]}])") << false;
-        QTest::newRow("text field holding an object") << std::string(R"([{"sites":[{"site":{"a":1}}]}])") << false;
+        QTest::newRow("site not an object") << std::string("[{\"sites\":[1]}]") << false;
+        QTest::newRow("invalid JSON inside a site") << std::string("[{\"sites\":[{\"index\":tru}]}]") << false;
+        QTest::newRow("text field holding an object") << std::string("[{\"sites\":[{\"site\":{\"a\":1}}]}]") << false;
         QTest::newRow("invalid UTF-8 in a country") << std::string("[{\"country\":\"\xff\"}]") << false;
         QTest::newRow("damaged gzip") << std::string("\x1f\x8b\x08\x00garbage", 12) << true;
         QTest::newRow("gzip cut short") << gzipMembers(heldTree, 1000).substr(0, 40) << true;
@@ -171,32 +172,32 @@ private slots:
     {
         QTest::addColumn<std::string>("changes");
         QTest::addColumn<std::string>("expected");
-        QTest::newRow("nothing changed") << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":[]})") << heldTree;
+        QTest::newRow("nothing changed") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[]}") << heldTree;
         QTest::newRow("new site appended to its country")
-            << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":[{"site":"Gallocanta","index":"3","country":"1","comments":[{"index":"11","author":"Bo","comment":"Cranes","site":"3"}]}]})")
-            << std::string(R"([{"sessionStatus":"VALID","sites":[)"
-                           R"({"site":"Ebro","index":"1","location":"Tarragona","description":"Delta","country":"1","comments":[{"index":"10","author":"Ana","comment":"Flamingos","site":"1"}]},)"
-                           R"({"site":"Doñana","index":"2","location":null,"country":"1","comments":[]},)"
-                           R"({"site":"Gallocanta","index":"3","country":"1","comments":[{"index":"11","author":"Bo","comment":"Cranes","site":"3"}]}],"index":"1","country":"Spain"},)"
-                           R"({"sites":[],"index":"2","country":"Portugal"}])");
+            << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"site\":\"Gallocanta\",\"index\":\"3\",\"country\":\"1\",\"comments\":[{\"index\":\"11\",\"author\":\"Bo\",\"comment\":\"Cranes\",\"site\":\"3\"}]}]}")
+            << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
+                           "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                           "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]},"
+                           "{\"site\":\"Gallocanta\",\"index\":\"3\",\"country\":\"1\",\"comments\":[{\"index\":\"11\",\"author\":\"Bo\",\"comment\":\"Cranes\",\"site\":\"3\"}]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]");
         QTest::newRow("new comments before the held ones, fields replaced")
-            << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":[{"site":"Ebro Delta","index":"1","location":"Tarragona","description":"Delta","country":"1","comments":[{"index":"13","author":"Cy","comment":"Avocets","site":"1"},{"index":"12","comment":"Terns","site":"1"}]}]})")
-            << std::string(R"([{"sessionStatus":"VALID","sites":[)"
-                           R"({"site":"Ebro Delta","index":"1","location":"Tarragona","description":"Delta","country":"1","comments":[{"index":"13","author":"Cy","comment":"Avocets","site":"1"},{"index":"12","comment":"Terns","site":"1"},{"index":"10","author":"Ana","comment":"Flamingos","site":"1"}]},)"
-                           R"({"site":"Doñana","index":"2","location":null,"country":"1","comments":[]}],"index":"1","country":"Spain"},)"
-                           R"({"sites":[],"index":"2","country":"Portugal"}])");
+            << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"site\":\"Ebro Delta\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"13\",\"author\":\"Cy\",\"comment\":\"Avocets\",\"site\":\"1\"},{\"index\":\"12\",\"comment\":\"Terns\",\"site\":\"1\"}]}]}")
+            << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
+                           "{\"site\":\"Ebro Delta\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"13\",\"author\":\"Cy\",\"comment\":\"Avocets\",\"site\":\"1\"},{\"index\":\"12\",\"comment\":\"Terns\",\"site\":\"1\"},{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                           "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]");
         QTest::newRow("first comment of a site without any")
-            << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":[{"site":"Doñana","index":"2","location":null,"country":"1","comments":[{"index":"14","author":"Di","comment":"Eagle","site":"2"}]}]})")
-            << std::string(R"([{"sessionStatus":"VALID","sites":[)"
-                           R"({"site":"Ebro","index":"1","location":"Tarragona","description":"Delta","country":"1","comments":[{"index":"10","author":"Ana","comment":"Flamingos","site":"1"}]},)"
-                           R"({"site":"Doñana","index":"2","location":null,"country":"1","comments":[{"index":"14","author":"Di","comment":"Eagle","site":"2"}]}],"index":"1","country":"Spain"},)"
-                           R"({"sites":[],"index":"2","country":"Portugal"}])");
+            << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[{\"index\":\"14\",\"author\":\"Di\",\"comment\":\"Eagle\",\"site\":\"2\"}]}]}")
+            << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
+                           "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                           "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[{\"index\":\"14\",\"author\":\"Di\",\"comment\":\"Eagle\",\"site\":\"2\"}]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]");
         QTest::newRow("new country with a site, held country named again is kept")
-            << std::string(R"({"changesSince":"\"t1\"","countries":[{"sites":[],"index":"3","country":"France"},{"sites":[],"index":"2","country":"Renamed"}],"sites":[{"site":"Camargue","index":"4","country":"3","comments":[]}]})")
-            << std::string(R"([{"sessionStatus":"VALID","sites":[)"
-                           R"({"site":"Ebro","index":"1","location":"Tarragona","description":"Delta","country":"1","comments":[{"index":"10","author":"Ana","comment":"Flamingos","site":"1"}]},)"
-                           R"({"site":"Doñana","index":"2","location":null,"country":"1","comments":[]}],"index":"1","country":"Spain"},)"
-                           R"({"sites":[],"index":"2","country":"Portugal"},{"sites":[{"site":"Camargue","index":"4","country":"3","comments":[]}],"index":"3","country":"France"}])");
+            << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[{\"sites\":[],\"index\":\"3\",\"country\":\"France\"},{\"sites\":[],\"index\":\"2\",\"country\":\"Renamed\"}],\"sites\":[{\"site\":\"Camargue\",\"index\":\"4\",\"country\":\"3\",\"comments\":[]}]}")
+            << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
+                           "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                           "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"},{\"sites\":[{\"site\":\"Camargue\",\"index\":\"4\",\"country\":\"3\",\"comments\":[]}],\"index\":\"3\",\"country\":\"France\"}]");
     }
     void changesApplied()
     {
@@ -217,13 +218,13 @@ private slots:
     void changesRefused_data()
     {
         QTest::addColumn<std::string>("changes");
-        QTest::newRow("answers another tree") << std::string(R"({"changesSince":"\"t0\"","countries":[],"sites":[]})");
-        QTest::newRow("no sites member") << std::string(R"({"changesSince":"\"t1\"","countries":[]})");
-        QTest::newRow("site of a country not held") << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":[{"index":"9","country":"7"}]})");
-        QTest::newRow("site named twice") << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":[{"index":"9","country":"1"},{"index":"9","country":"1"}]})");
-        QTest::newRow("site not an object") << std::string(R"({"changesSince":"\"t1\"","countries":[],"sites":["x"]})");
-        QTest::newRow("not JSON") << std::string(R"({"changesSince":)");
-        QTest::newRow("new country bringing sites of its own") << std::string(R"({"changesSince":"\"t1\"","countries":[{"index":"5","sites":[{"index":"1"}]}],"sites":[]})");
+        QTest::newRow("answers another tree") << std::string("{\"changesSince\":\"\\\"t0\\\"\",\"countries\":[],\"sites\":[]}");
+        QTest::newRow("no sites member") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[]}");
+        QTest::newRow("site of a country not held") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"index\":\"9\",\"country\":\"7\"}]}");
+        QTest::newRow("site named twice") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"index\":\"9\",\"country\":\"1\"},{\"index\":\"9\",\"country\":\"1\"}]}");
+        QTest::newRow("site not an object") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[\"x\"]}");
+        QTest::newRow("not JSON") << std::string("{\"changesSince\":");
+        QTest::newRow("new country bringing sites of its own") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[{\"index\":\"5\",\"sites\":[{\"index\":\"1\"}]}],\"sites\":[]}");
     }
     void changesRefused()
     {
