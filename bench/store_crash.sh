@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Kills a process that writes the offline store with SIGKILL, 200 times by default, checking
-# after each kill that the store opens and holds exactly the old or the new tree.
+# after each kill that the store opens and holds exactly the old or the new tree. Half the
+# rounds write the tree as one entry, half in pieces (site pieces in batches, then the index
+# naming them, the kill aimed at a step picked at random); the summary counts both, and the
+# kills that came while the index was on its way.
 # Usage: bench/store_crash.sh [--rounds N] [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,10 +4,28 @@
 #include "StoreLocation.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace platform {
+
+namespace {
+
+// A copy with room behind it, zeroed, as the file's reads give.
+std::string padded(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + StoreFile::SpareBytes);
+    out.resize(text.size() + StoreFile::SpareBytes);
+    std::memcpy(out.data(), text.data(), text.size());
+    out.resize(text.size());
+    return out;
+}
+
+} // namespace
 
 std::map<QString, std::shared_ptr<LocalSharedStore>> &LocalSharedStore::registry()
 {
@@ -205,6 +223,7 @@ LocalSharedStore::Changes LocalSharedStore::takeChanges()
         load();
     Changes changes;
     changes.sequence = ++m_changesTaken;
+    changes.keepPieces = m_keep;
     for (const auto &[name, entry] : m_entries) {
         if (!entry.changed)
             continue;
@@ -216,7 +235,7 @@ LocalSharedStore::Changes LocalSharedStore::takeChanges()
 
 bool LocalSharedStore::writeChanges(const Changes &changes)
 {
-    if (changes.entries.empty())
+    if (changes.entries.empty() && !changes.keepPieces)
         return true;
     std::vector<StoreFile::Change> rows;
     rows.reserve(changes.entries.size());
@@ -225,14 +244,159 @@ bool LocalSharedStore::writeChanges(const Changes &changes)
     std::lock_guard lock(m_fileMutex);
     if (changes.sequence < m_changesWritten)
         return true;
-    if (!m_file->isOpen() || !m_file->write(rows))
+    StoreFile::PieceCleanup pieces;
+    if (const Changes::PieceKeep *keep = changes.keepPieces.get()) {
+        // Memory lets go at once: no index that the run or the device still uses names the rest.
+        pruneMemoryPieces(*keep);
+        pieces.keep = &keep->ids;
+        pieces.bound = keep->deviceBound;
+        for (auto it = keep->ids.begin(); it != keep->ids.end() && *it < 0; ++it)
+            if (const auto held = m_memoryPieces.find(*it); held != m_memoryPieces.end())
+                pieces.insert.push_back(&held->second);
+    }
+    if (!m_file->isOpen() || !m_file->write(rows, changes.keepPieces ? &pieces : nullptr))
         return false;
+    // What went to the device is read from there from now on.
+    for (const SitePiece *piece : pieces.insert) {
+        const std::int64_t id = piece->id;
+        m_memoryPieces.erase(id);
+    }
     m_changesWritten = changes.sequence;
     return true;
 }
 
+void LocalSharedStore::pruneMemoryPieces(const Changes::PieceKeep &keep)
+{
+    // Pieces at or above the bound were there when the list was made; those below came later.
+    for (auto it = m_memoryPieces.lower_bound(keep.memoryBound); it != m_memoryPieces.end();) {
+        if (!std::binary_search(keep.ids.begin(), keep.ids.end(), it->first))
+            it = m_memoryPieces.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::int64_t LocalSharedStore::firstMemoryId() const
+{
+    // Below every id the file holds, so that no memory id names a piece of the file. A file
+    // not open (yet) may hold memory ids of an earlier run: a range of its own at random then,
+    // 2^32 ids wide, makes meeting them as good as impossible.
+    if (m_file->isOpen())
+        return std::min<std::int64_t>(m_file->minPieceId(), 0) - 1;
+    return -(static_cast<std::int64_t>(QRandomGenerator::global()->bounded(1u << 30) + 1) << 32);
+}
+
+std::optional<std::vector<std::int64_t>> LocalSharedStore::addSitePieces(const std::vector<SitePiece> &pieces)
+{
+    for (const SitePiece &piece : pieces)
+        if (piece.commentsAt != std::string::npos && piece.commentsAt > piece.head.size())
+            return std::nullopt;
+    loadDeviceCopy();
+    std::lock_guard lock(m_fileMutex);
+    if (m_file->isOpen() && !m_file->isReadOnly()) {
+        if (std::optional<std::vector<std::int64_t>> ids = m_file->addPieces(pieces)) {
+            if (!ids->empty())
+                m_newestDeviceId.store(std::max(m_newestDeviceId.load(), ids->back()));
+            return ids;
+        }
+    }
+    if (m_nextMemoryId == 0)
+        m_nextMemoryId = firstMemoryId();
+    std::vector<std::int64_t> ids;
+    ids.reserve(pieces.size());
+    for (const SitePiece &piece : pieces) {
+        SitePiece &held = m_memoryPieces[m_nextMemoryId] = piece;
+        held.id = m_nextMemoryId;
+        ids.push_back(m_nextMemoryId--);
+    }
+    if (!ids.empty())
+        m_newestMemoryId.store(ids.back());
+    return ids;
+}
+
+void LocalSharedStore::keepOnlyPieces(std::vector<std::int64_t> ids)
+{
+    auto keep = std::make_shared<Changes::PieceKeep>();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    keep->ids = std::move(ids);
+    keep->deviceBound = m_newestDeviceId.load();
+    keep->memoryBound = m_newestMemoryId.load();
+    m_keep = std::move(keep);
+}
+
+std::optional<std::vector<SitePiece>> LocalSharedStore::readSiteHeads(const std::vector<std::int64_t> &ids)
+{
+    loadDeviceCopy();
+    std::lock_guard lock(m_fileMutex);
+    std::vector<SitePiece> heads(ids.size());
+    std::vector<std::int64_t> onDevice;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto held = m_memoryPieces.find(ids[i]);
+        if (held == m_memoryPieces.end()) {
+            onDevice.push_back(ids[i]);
+            positions.push_back(i);
+            continue;
+        }
+        SitePiece &head = heads[i];
+        head.id = held->first;
+        head.countryIndex = held->second.countryIndex;
+        head.siteIndex = held->second.siteIndex;
+        head.head = padded(held->second.head);
+        head.commentsAt = held->second.commentsAt;
+    }
+    if (!onDevice.empty()) {
+        std::optional<std::vector<SitePiece>> read = m_file->readPieceHeads(onDevice);
+        if (!read)
+            return std::nullopt;
+        for (std::size_t j = 0; j < positions.size(); ++j)
+            heads[positions[j]] = std::move((*read)[j]);
+    }
+    return heads;
+}
+
+std::optional<std::string> LocalSharedStore::readSiteComments(std::int64_t id)
+{
+    loadDeviceCopy();
+    std::lock_guard lock(m_fileMutex);
+    if (const auto held = m_memoryPieces.find(id); held != m_memoryPieces.end())
+        return padded(held->second.comments);
+    std::optional<std::vector<std::string>> read = m_file->readPieceTexts({id}, StoreFile::PieceText::Comments);
+    if (!read)
+        return std::nullopt;
+    return std::move(read->front());
+}
+
+std::optional<std::vector<std::string>> LocalSharedStore::readFindings(const std::vector<std::int64_t> &ids)
+{
+    loadDeviceCopy();
+    std::lock_guard lock(m_fileMutex);
+    std::vector<std::string> findings(ids.size());
+    std::vector<std::int64_t> onDevice;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (const auto held = m_memoryPieces.find(ids[i]); held != m_memoryPieces.end()) {
+            findings[i] = padded(held->second.findings);
+        } else {
+            onDevice.push_back(ids[i]);
+            positions.push_back(i);
+        }
+    }
+    if (!onDevice.empty()) {
+        std::optional<std::vector<std::string>> read = m_file->readPieceTexts(onDevice, StoreFile::PieceText::Findings);
+        if (!read)
+            return std::nullopt;
+        for (std::size_t j = 0; j < positions.size(); ++j)
+            findings[positions[j]] = std::move((*read)[j]);
+    }
+    return findings;
+}
+
 void LocalSharedStore::markWritten(const Changes &changes)
 {
+    if (changes.keepPieces && m_keep == changes.keepPieces)
+        m_keep.reset();
     for (std::size_t i = 0; i < changes.entries.size(); ++i) {
         const auto it = m_entries.find(QString::fromStdString(changes.entries[i].first));
         // Set again since: that newer value still has to go out.
@@ -248,7 +412,7 @@ void LocalSharedStore::markWritten(const Changes &changes)
 bool LocalSharedStore::flush()
 {
     const Changes changes = takeChanges();
-    if (changes.entries.empty())
+    if (changes.entries.empty() && !changes.keepPieces)
         return fileIsOpen();
     if (!writeChanges(changes))
         return false;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "TreePieces.h"
+
 #include <QString>
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,7 +24,7 @@ class StoreFile;
 // flush() writes every changed entry in one SQLite transaction, so a crash or power cut leaves
 // the previous copy or the new one. Its entries are used on one thread (the UI thread); the
 // device work (reading the file, writing changes) may run on another, see openDeferred() and
-// takeChanges().
+// takeChanges(). A large tree can be kept in pieces beside the entries: see addSitePieces().
 class LocalSharedStore : public std::enable_shared_from_this<LocalSharedStore>
 {
 public:
@@ -97,6 +100,14 @@ public:
         std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> entries; // null: remove
         std::vector<std::uint64_t> versions;
         std::uint64_t sequence = 0; // order of taking: a later set holds every entry still unwritten
+        // What keepOnlyPieces() asked for, while not yet written: the pieces to keep (sorted)
+        // and the newest ids, on the device and in memory, it could know of.
+        struct PieceKeep {
+            std::vector<std::int64_t> ids;
+            std::int64_t deviceBound = 0;
+            std::int64_t memoryBound = 0;
+        };
+        std::shared_ptr<const PieceKeep> keepPieces;
     };
     [[nodiscard]] Changes takeChanges();
     bool writeChanges(const Changes &changes);
@@ -119,11 +130,38 @@ public:
     // adopt(), unless the entry was set meanwhile. Returns whether it did.
     bool adoptDecoded(const QString &entry, std::uint64_t version, std::any value);
 
+    // The country tree in pieces: its sites are added as rows of their own, in batches as the
+    // answer arrives, then an entry naming them (a TreeIndex, set() like any entry) is written
+    // together with keepOnlyPieces(), so that after a crash at any moment the device holds the
+    // old index with all its pieces or the new one with all of its pieces.
+    //
+    // Adds pieces in one transaction (any thread) and returns their ids, in order. They belong
+    // to no tree until an index naming them is written; until then they are removed by the
+    // next keepOnlyPieces() write that does not name them. A store that cannot write its file
+    // keeps them in memory for the run, under negative ids, and serves them from the same
+    // reads; an index naming them that is written later takes them to the device in its own
+    // transaction. Nothing when a piece's commentsAt lies past its head.
+    std::optional<std::vector<std::int64_t>> addSitePieces(const std::vector<SitePiece> &pieces);
+    // The pieces of the tree about to be written (UI thread): the next flush() or
+    // takeChanges() carries it, and the transaction that writes the entries removes every
+    // piece not in `ids`, except pieces added after this call.
+    void keepOnlyPieces(std::vector<std::int64_t> ids);
+    // Pieces by id, in the order asked (any thread): their ids, indexes, heads and commentsAt,
+    // not comments or findings. Nothing when one is missing or the read fails.
+    [[nodiscard]] std::optional<std::vector<SitePiece>> readSiteHeads(const std::vector<std::int64_t> &ids);
+    // One piece's comments text; nothing when it is missing or the read fails.
+    [[nodiscard]] std::optional<std::string> readSiteComments(std::int64_t id);
+    // The findings of pieces, in the order asked; nothing when one is missing or the read fails.
+    [[nodiscard]] std::optional<std::vector<std::string>> readFindings(const std::vector<std::int64_t> &ids);
+    // Every text these reads return has StoreFile::SpareBytes zeroed bytes allocated behind it.
+
 private:
     explicit LocalSharedStore(QString name);
     void load();
     [[nodiscard]] bool fileIsOpen();
     static void warn(const QString &line);
+    [[nodiscard]] std::int64_t firstMemoryId() const;
+    void pruneMemoryPieces(const Changes::PieceKeep &keep);
 
     struct Entry {
         std::any value;
@@ -146,6 +184,15 @@ private:
     bool m_deviceRead = false;
     std::uint64_t m_changesTaken = 0; // UI thread
     std::uint64_t m_changesWritten = 0; // the newest set written; under m_fileMutex
+
+    std::shared_ptr<const Changes::PieceKeep> m_keep; // asked for and not yet written; UI thread
+    // Pieces the file could not take, by their (negative) ids; under m_fileMutex.
+    std::map<std::int64_t, SitePiece> m_memoryPieces;
+    std::int64_t m_nextMemoryId = 0; // 0 until the first one; under m_fileMutex
+    // The newest piece ids handed out, on the device and in memory, published once the pieces
+    // are in place, so that keepOnlyPieces() can read them without waiting for device work.
+    std::atomic<std::int64_t> m_newestDeviceId{0};
+    std::atomic<std::int64_t> m_newestMemoryId{0};
 
     static std::map<QString, std::shared_ptr<LocalSharedStore>> &registry();
 };

@@ -71,7 +71,32 @@ constexpr const char *kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
 constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
     // Entries keep their bytes as text so that the store stays readable with the sqlite3 tool.
     "CREATE TABLE entries (name TEXT PRIMARY KEY NOT NULL, bytes TEXT NOT NULL)",
+    // The country tree's sites, one row each, named by an index entry. SQLite reads a row's
+    // columns in order, so the small ones come first and the comments, the bulk, last.
+    // AUTOINCREMENT keeps ids from being handed out twice: a write that keeps a list of
+    // pieces can then tell the pieces added after the list was made by their ids.
+    "CREATE TABLE site_pieces (id INTEGER PRIMARY KEY AUTOINCREMENT, country TEXT NOT NULL, site TEXT NOT NULL, "
+    "comments_at INTEGER, head TEXT NOT NULL, findings BLOB NOT NULL, comments BLOB NOT NULL)",
 };
+
+// A copy of SQLite's bytes with room behind them, zeroed, so that a parser that reads past the
+// end can use them in place.
+std::string paddedCopy(const void *bytes, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + StoreFile::SpareBytes);
+    out.resize(size + StoreFile::SpareBytes);
+    if (bytes)
+        std::memcpy(out.data(), bytes, size);
+    out.resize(size);
+    return out;
+}
+
+std::string columnText(sqlite3_stmt *st, int column)
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st, column));
+    return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+}
 
 } // namespace
 
@@ -87,7 +112,21 @@ void StoreFile::close()
     }
     m_readOnly = false;
     m_noEntriesTable = false;
+    m_holdsPieces = false;
+    m_maxPieceIdAtOpen = 0;
+    m_minPieceId = 0;
     m_lastCode = SQLITE_OK;
+}
+
+void StoreFile::readPieceBounds()
+{
+    if (!m_holdsPieces)
+        return;
+    Statement st(m_db, "SELECT coalesce(max(id), 0), coalesce(min(id), 0) FROM site_pieces");
+    if (st.prepareResult() == SQLITE_OK && sqlite3_step(st.get()) == SQLITE_ROW) {
+        m_maxPieceIdAtOpen = std::max<std::int64_t>(0, sqlite3_column_int64(st.get(), 0));
+        m_minPieceId = std::min<std::int64_t>(0, sqlite3_column_int64(st.get(), 1));
+    }
 }
 
 bool StoreFile::open(std::map<std::string, std::string> &entries)
@@ -160,6 +199,8 @@ StoreFile::Outcome StoreFile::openAndRead(std::map<std::string, std::string> &en
     Outcome outcome = prepareSchema(reason);
     if (outcome == Outcome::Ok)
         outcome = readEntries(entries, reason);
+    if (outcome == Outcome::Ok)
+        readPieceBounds();
     if (outcome == Outcome::Failed && m_lastCode != SQLITE_OK)
         m_notWritable = meansNotWritable(m_lastCode);
     return outcome;
@@ -183,8 +224,10 @@ StoreFile::Outcome StoreFile::openReadOnly(std::map<std::string, std::string> &e
         Outcome outcome = prepareSchema(reason);
         if (outcome == Outcome::Ok)
             outcome = readEntries(entries, reason);
-        if (outcome == Outcome::Ok)
+        if (outcome == Outcome::Ok) {
+            readPieceBounds();
             return outcome;
+        }
         entries.clear();
     }
     close();
@@ -242,18 +285,28 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
             return Outcome::Unreadable;
         }
     } else {
-        Statement st(m_db, "SELECT name, bytes FROM entries LIMIT 0");
-        if (const int rc = st.prepareResult(); rc != SQLITE_OK) {
-            reason = errorText(m_db, rc);
-            // Our version number but not our table: not a store this code can read.
-            return (rc & 0xff) == SQLITE_ERROR || meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
+        // Our version number but not our tables: not a store this code can read.
+        struct Probe {
+            int since;
+            const char *sql;
+        };
+        for (const Probe probe : {Probe{1, "SELECT name, bytes FROM entries LIMIT 0"},
+                                  Probe{2, "SELECT id, country, site, comments_at, head, findings, comments FROM site_pieces LIMIT 0"}}) {
+            if (version < probe.since)
+                continue;
+            Statement st(m_db, probe.sql);
+            if (const int rc = st.prepareResult(); rc != SQLITE_OK) {
+                reason = errorText(m_db, rc);
+                return (rc & 0xff) == SQLITE_ERROR || meansUnreadable(rc) ? Outcome::Unreadable : Outcome::Failed;
+            }
         }
     }
 
     if (m_readOnly) {
         // Nothing is changed: a file of an older schema, or a new empty one, is read as it is.
         m_noEntriesTable = version == 0;
-        return version == 0 || version == SchemaVersion ? Outcome::Ok : Outcome::Failed;
+        m_holdsPieces = version >= 2;
+        return Outcome::Ok;
     }
 
     // A write-ahead log with full synchronisation: a commit is on the device when it returns,
@@ -283,6 +336,7 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
             return outcome;
         }
     }
+    m_holdsPieces = true;
     return Outcome::Ok;
 }
 
@@ -334,22 +388,13 @@ std::optional<std::string> StoreFile::readEntry(const std::string &entry)
     sqlite3_bind_text64(st.get(), 1, entry.data(), entry.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (sqlite3_step(st.get()) != SQLITE_ROW)
         return std::nullopt;
-    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st.get(), 0));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0));
-    std::string out;
-    // Room behind the contents, zeroed, so a parser that reads past the end can use them in place.
-    out.reserve(size + SpareBytes);
-    out.resize(size + SpareBytes);
-    if (bytes)
-        std::memcpy(out.data(), bytes, size);
-    out.resize(size);
-    return out;
+    return paddedCopy(sqlite3_column_blob(st.get(), 0), static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0)));
 }
 
-int StoreFile::fillInPlace(long long rowid, const std::string &bytes)
+int StoreFile::fillInPlace(const char *table, const char *column, long long rowid, const std::string &bytes)
 {
     sqlite3_blob *blob = nullptr;
-    int rc = sqlite3_blob_open(m_db, "main", "entries", "bytes", rowid, 1, &blob);
+    int rc = sqlite3_blob_open(m_db, "main", table, column, rowid, 1, &blob);
     constexpr std::size_t Chunk = 1 << 20;
     for (std::size_t at = 0; rc == SQLITE_OK && at < bytes.size(); at += Chunk) {
         const std::size_t n = std::min(Chunk, bytes.size() - at);
@@ -359,7 +404,7 @@ int StoreFile::fillInPlace(long long rowid, const std::string &bytes)
     return rc == SQLITE_OK ? closed : rc;
 }
 
-bool StoreFile::write(const std::vector<Change> &changes)
+bool StoreFile::write(const std::vector<Change> &changes, const PieceCleanup *pieces)
 {
     if (!m_db)
         return false;
@@ -367,6 +412,10 @@ bool StoreFile::write(const std::vector<Change> &changes)
         return false; // said once, when it was opened
     sqlite3_busy_timeout(m_db, lockTimeoutMs);
     int rc = exec(m_db, "BEGIN IMMEDIATE");
+    // Pieces kept in memory so far go in first, so that the entry naming them never lands
+    // without them.
+    if (rc == SQLITE_OK && pieces)
+        rc = insertPieces(pieces->insert, true, nullptr);
     if (rc == SQLITE_OK) {
         Statement upsert(m_db, "INSERT OR REPLACE INTO entries (name, bytes) VALUES (?1, ?2)");
         Statement upsertZeroed(m_db, "INSERT OR REPLACE INTO entries (name, bytes) VALUES (?1, zeroblob(?2))");
@@ -390,22 +439,189 @@ bool StoreFile::write(const std::vector<Change> &changes)
             rc = sqlite3_step(st);
             rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
             if (rc == SQLITE_OK && large)
-                rc = fillInPlace(sqlite3_last_insert_rowid(m_db), *change.bytes);
+                rc = fillInPlace("entries", "bytes", sqlite3_last_insert_rowid(m_db), *change.bytes);
         }
     }
+    if (rc == SQLITE_OK && pieces && pieces->keep)
+        rc = keepOnly(*pieces);
     if (rc == SQLITE_OK)
         rc = exec(m_db, "COMMIT");
     // The page cache now holds the pages just written, which the run reads back seldom if
     // ever: up to its whole size (megabytes) would otherwise stay with the process.
     sqlite3_db_release_memory(m_db);
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
+        for (const SitePiece *piece : pieces ? pieces->insert : std::vector<const SitePiece *>())
+            m_minPieceId = std::min(m_minPieceId, piece->id);
         return true;
+    }
     const QString reason = errorText(m_db, rc);
     if (!sqlite3_get_autocommit(m_db))
         exec(m_db, "ROLLBACK");
     qWarning().noquote() << QStringLiteral("tarvelo: could not write the offline store %1 (%2); the previous copy is kept")
                                 .arg(m_path, reason);
     return false;
+}
+
+int StoreFile::insertPieces(const std::vector<const SitePiece *> &pieces, bool withIds, std::vector<std::int64_t> *ids)
+{
+    if (pieces.empty())
+        return SQLITE_OK;
+    // ?1 the id (null: a new one), ?7 the comments, or their size for a zeroed value filled
+    // in place, as a large entry is.
+    Statement whole(m_db, "INSERT OR REPLACE INTO site_pieces (id, country, site, comments_at, head, findings, comments) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    Statement zeroed(m_db, "INSERT OR REPLACE INTO site_pieces (id, country, site, comments_at, head, findings, comments) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, zeroblob(?7))");
+    int rc = whole.prepareResult() != SQLITE_OK ? whole.prepareResult() : zeroed.prepareResult();
+    for (const SitePiece *piece : pieces) {
+        if (rc != SQLITE_OK)
+            break;
+        const bool large = piece->comments.size() > IncrementalWriteBytes;
+        sqlite3_stmt *st = large ? zeroed.get() : whole.get();
+        sqlite3_reset(st);
+        if (withIds)
+            sqlite3_bind_int64(st, 1, piece->id);
+        else
+            sqlite3_bind_null(st, 1);
+        sqlite3_bind_text64(st, 2, piece->countryIndex.data(), piece->countryIndex.size(), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_text64(st, 3, piece->siteIndex.data(), piece->siteIndex.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (piece->commentsAt == std::string::npos)
+            sqlite3_bind_null(st, 4);
+        else
+            sqlite3_bind_int64(st, 4, static_cast<sqlite3_int64>(piece->commentsAt));
+        sqlite3_bind_text64(st, 5, piece->head.data(), piece->head.size(), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_blob64(st, 6, piece->findings.data(), piece->findings.size(), SQLITE_STATIC);
+        if (large)
+            sqlite3_bind_int64(st, 7, static_cast<sqlite3_int64>(piece->comments.size()));
+        else
+            sqlite3_bind_text64(st, 7, piece->comments.data(), piece->comments.size(), SQLITE_STATIC, SQLITE_UTF8);
+        rc = sqlite3_step(st);
+        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        const sqlite3_int64 rowid = sqlite3_last_insert_rowid(m_db);
+        if (rc == SQLITE_OK && large)
+            rc = fillInPlace("site_pieces", "comments", rowid, piece->comments);
+        if (rc == SQLITE_OK && ids)
+            ids->push_back(rowid);
+    }
+    return rc;
+}
+
+int StoreFile::keepOnly(const PieceCleanup &pieces)
+{
+    int rc = exec(m_db, "CREATE TEMP TABLE IF NOT EXISTS kept_pieces (id INTEGER PRIMARY KEY)");
+    if (rc == SQLITE_OK)
+        rc = exec(m_db, "DELETE FROM temp.kept_pieces");
+    if (rc != SQLITE_OK)
+        return rc;
+    {
+        Statement keep(m_db, "INSERT OR IGNORE INTO temp.kept_pieces (id) VALUES (?1)");
+        rc = keep.prepareResult();
+        for (const std::int64_t id : *pieces.keep) {
+            if (rc != SQLITE_OK)
+                break;
+            sqlite3_reset(keep.get());
+            sqlite3_bind_int64(keep.get(), 1, id);
+            rc = sqlite3_step(keep.get());
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+    }
+    if (rc == SQLITE_OK) {
+        // Negative ids came from memory and are all either kept or stale; of the others, only
+        // those the list could know of go. What a killed run added is older than both.
+        Statement drop(m_db, "DELETE FROM site_pieces WHERE (id < 0 OR id <= ?1) "
+                             "AND id NOT IN (SELECT id FROM temp.kept_pieces)");
+        rc = drop.prepareResult();
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(drop.get(), 1, std::max(pieces.bound, m_maxPieceIdAtOpen));
+            rc = sqlite3_step(drop.get());
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = exec(m_db, "DELETE FROM temp.kept_pieces");
+    return rc;
+}
+
+std::optional<std::vector<std::int64_t>> StoreFile::addPieces(const std::vector<SitePiece> &pieces)
+{
+    if (!m_db || m_readOnly || !m_holdsPieces)
+        return std::nullopt;
+    std::vector<const SitePiece *> rows;
+    rows.reserve(pieces.size());
+    for (const SitePiece &piece : pieces)
+        rows.push_back(&piece);
+    std::vector<std::int64_t> ids;
+    ids.reserve(pieces.size());
+    sqlite3_busy_timeout(m_db, lockTimeoutMs);
+    // Pieces count only once an entry names them, and that write syncs the log, these pages
+    // with it; until then a power cut may take them without harm, so this commit need not wait
+    // for the device.
+    exec(m_db, "PRAGMA synchronous=NORMAL");
+    int rc = exec(m_db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK)
+        rc = insertPieces(rows, false, &ids);
+    if (rc == SQLITE_OK)
+        rc = exec(m_db, "COMMIT");
+    const QString reason = rc == SQLITE_OK ? QString() : errorText(m_db, rc);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_db))
+        exec(m_db, "ROLLBACK");
+    exec(m_db, "PRAGMA synchronous=FULL");
+    sqlite3_db_release_memory(m_db);
+    if (rc == SQLITE_OK)
+        return ids;
+    qWarning().noquote() << QStringLiteral("tarvelo: could not add to the offline store %1 (%2); keeping the new pieces in memory")
+                                .arg(m_path, reason);
+    return std::nullopt;
+}
+
+std::optional<std::vector<SitePiece>> StoreFile::readPieceHeads(const std::vector<std::int64_t> &ids)
+{
+    if (!m_db || !m_holdsPieces)
+        return std::nullopt;
+    Statement st(m_db, "SELECT country, site, comments_at, head FROM site_pieces WHERE id = ?1");
+    if (st.prepareResult() != SQLITE_OK)
+        return std::nullopt;
+    std::vector<SitePiece> pieces;
+    pieces.reserve(ids.size());
+    for (const std::int64_t id : ids) {
+        sqlite3_reset(st.get());
+        sqlite3_bind_int64(st.get(), 1, id);
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
+            return std::nullopt;
+        SitePiece &piece = pieces.emplace_back();
+        piece.id = id;
+        piece.countryIndex = columnText(st.get(), 0);
+        piece.siteIndex = columnText(st.get(), 1);
+        piece.head = paddedCopy(sqlite3_column_blob(st.get(), 3), static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 3)));
+        if (sqlite3_column_type(st.get(), 2) != SQLITE_NULL) {
+            const sqlite3_int64 at = sqlite3_column_int64(st.get(), 2);
+            // Written by us as an offset into the head; anything else is a damaged row.
+            if (at < 0 || static_cast<std::uint64_t>(at) > piece.head.size())
+                return std::nullopt;
+            piece.commentsAt = static_cast<std::size_t>(at);
+        }
+    }
+    return pieces;
+}
+
+std::optional<std::vector<std::string>> StoreFile::readPieceTexts(const std::vector<std::int64_t> &ids, PieceText which)
+{
+    if (!m_db || !m_holdsPieces)
+        return std::nullopt;
+    Statement st(m_db, which == PieceText::Comments ? "SELECT comments FROM site_pieces WHERE id = ?1"
+                                                    : "SELECT findings FROM site_pieces WHERE id = ?1");
+    if (st.prepareResult() != SQLITE_OK)
+        return std::nullopt;
+    std::vector<std::string> texts;
+    texts.reserve(ids.size());
+    for (const std::int64_t id : ids) {
+        sqlite3_reset(st.get());
+        sqlite3_bind_int64(st.get(), 1, id);
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
+            return std::nullopt;
+        texts.push_back(paddedCopy(sqlite3_column_blob(st.get(), 0), static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0))));
+    }
+    return texts;
 }
 
 QString StoreFile::moveAside()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "TreePieces.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,14 +14,14 @@ struct sqlite3;
 
 namespace platform {
 
-// One store's SQLite file: schema set-up and migration, reading every entry, and writing
-// changed entries in one transaction. A file that is not a readable store of ours is moved
-// aside (never overwritten) and replaced by an empty one.
+// One store's SQLite file: schema set-up and migration, reading every entry, writing changed
+// entries in one transaction, and the rows of a tree kept in pieces. A file that is not a
+// readable store of ours is moved aside (never overwritten) and replaced by an empty one.
 class StoreFile
 {
 public:
     // The schema version this code writes; PRAGMA user_version holds it.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     struct Change {
         std::string entry;
@@ -42,8 +45,33 @@ public:
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
     [[nodiscard]] const QString &path() const { return m_path; }
 
+    // What a write does to the site pieces besides the entries: pieces held in memory until
+    // now go in with their ids, and every piece not in `keep` goes, except those added after
+    // the list was made (positive ids above `bound`).
+    struct PieceCleanup {
+        const std::vector<std::int64_t> *keep = nullptr; // sorted
+        std::int64_t bound = 0;
+        std::vector<const SitePiece *> insert;
+    };
+
     // All changes in one transaction: after a crash the file holds all of them or none.
-    bool write(const std::vector<Change> &changes);
+    bool write(const std::vector<Change> &changes, const PieceCleanup *pieces = nullptr);
+
+    // Whether the file has the table of site pieces (a file of schema 1 opened for reading
+    // only has none).
+    [[nodiscard]] bool holdsPieces() const { return m_holdsPieces; }
+    // The highest piece id the file held when it was opened.
+    [[nodiscard]] std::int64_t maxPieceIdAtOpen() const { return m_maxPieceIdAtOpen; }
+    // The lowest piece id the file holds or has held since it was opened (0 when none is below 1).
+    [[nodiscard]] std::int64_t minPieceId() const { return m_minPieceId; }
+    // Adds pieces in one transaction and returns their new ids, in order; nothing on failure.
+    std::optional<std::vector<std::int64_t>> addPieces(const std::vector<SitePiece> &pieces);
+    // Pieces by id, in the order asked, without comments and findings; nothing when one is
+    // missing or the read failed. Texts have SpareBytes of zeroed room behind them.
+    [[nodiscard]] std::optional<std::vector<SitePiece>> readPieceHeads(const std::vector<std::int64_t> &ids);
+    enum class PieceText { Comments, Findings };
+    [[nodiscard]] std::optional<std::vector<std::string>> readPieceTexts(const std::vector<std::int64_t> &ids,
+                                                                         PieceText which);
 
     // The entries open() found but did not read, being large; readEntry() reads one.
     [[nodiscard]] const std::vector<std::string> &deferredEntries() const { return m_deferred; }
@@ -60,7 +88,10 @@ public:
 
 private:
     enum class Outcome { Ok, Unreadable, Failed };
-    int fillInPlace(long long rowid, const std::string &bytes);
+    int fillInPlace(const char *table, const char *column, long long rowid, const std::string &bytes);
+    int insertPieces(const std::vector<const SitePiece *> &pieces, bool withIds, std::vector<std::int64_t> *ids);
+    int keepOnly(const PieceCleanup &pieces);
+    void readPieceBounds();
     Outcome openAndRead(std::map<std::string, std::string> &entries, QString &reason);
     Outcome openReadOnly(std::map<std::string, std::string> &entries, QString &reason);
     Outcome prepareSchema(QString &reason);
@@ -75,6 +106,9 @@ private:
     bool m_noEntriesTable = false; // read-only and never set up: no entries
     int m_lastCode = 0;          // SQLite's code of the last failure while opening
     std::vector<std::string> m_deferred;
+    bool m_holdsPieces = false;
+    std::int64_t m_maxPieceIdAtOpen = 0;
+    std::int64_t m_minPieceId = 0;
 };
 
 } // namespace platform

@@ -1,20 +1,185 @@
+#include "TestHome.h"
+
 #include "localstore/LocalSharedStore.h"
 #include "localstore/StoreFile.h"
 #include "localstore/StoreLocation.h"
+#include "localstore/TreePieces.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
 using platform::LocalSharedStore;
+using platform::SitePiece;
 using platform::StoreFile;
 using platform::StoreLocation;
+using platform::TreeIndex;
 
-// The platform store on its own: where its files go and how entries come back.
+Q_DECLARE_METATYPE(platform::TreeIndex)
+
+namespace {
+
+const QString kPiecesStore = QStringLiteral("Pieces");
+const QString kIndexEntry = QStringLiteral("BirdData");
+
+// Site n of tree t, every text telling both apart; a site of tree 9 has no comments array.
+SitePiece sitePiece(int tree, int n, std::size_t commentsBytes = 40)
+{
+    SitePiece piece;
+    piece.countryIndex = std::to_string(tree);
+    piece.siteIndex = std::to_string(tree * 1000 + n);
+    if (tree == 9) {
+        piece.head = "{\"index\":\"" + piece.siteIndex + "\",\"comments\":null}";
+    } else {
+        piece.head = "{\"index\":\"" + piece.siteIndex + "\",\"comments\":[]}";
+        piece.commentsAt = piece.head.size() - 2;
+        piece.comments.assign(commentsBytes, char('a' + (tree * 7 + n) % 26));
+        piece.comments += piece.siteIndex;
+    }
+    piece.findings = n % 2 ? std::string() : "site " + piece.siteIndex + " lacks a location\n";
+    return piece;
+}
+
+std::vector<SitePiece> sitePieces(int tree, int from, int count)
+{
+    std::vector<SitePiece> pieces;
+    for (int n = from; n < from + count; ++n)
+        pieces.push_back(sitePiece(tree, n));
+    return pieces;
+}
+
+// An index of one country naming the ids.
+std::string indexOf(const std::vector<std::int64_t> &ids)
+{
+    TreeIndex index;
+    index.countries.push_back({"{\"index\":\"1\",\"sites\":[]}", 21, ids});
+    return index.encode();
+}
+
+template <class T>
+std::vector<T> joined(std::vector<T> a, const std::vector<T> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Runs a query on a store file through Qt's own SQLite driver, as another program would, and
+// gives the first column of every row.
+QStringList query(const QString &path, const QString &sql)
+{
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next())
+                    values << q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return values;
+}
+
+QStringList idsOnDevice(const QString &store)
+{
+    return query(StoreLocation::filePathFor(store), QStringLiteral("SELECT id FROM site_pieces ORDER BY id"));
+}
+
+QStringList asText(std::vector<std::int64_t> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    QStringList text;
+    for (const std::int64_t id : ids)
+        text << QString::number(id);
+    return text;
+}
+
+// Whether the text has the room behind it that the reads promise, zeroed.
+bool padded(const std::string &text)
+{
+    if (text.capacity() < text.size() + StoreFile::SpareBytes)
+        return false;
+    for (std::size_t i = 0; i < StoreFile::SpareBytes; ++i)
+        if (text.data()[text.size() + i] != '\0')
+            return false;
+    return true;
+}
+
+// What the reads give for these pieces, against what was added; empty when all agree.
+QString mismatch(LocalSharedStore &store, const std::vector<std::int64_t> &ids, const std::vector<SitePiece> &expected)
+{
+    const auto heads = store.readSiteHeads(ids);
+    const auto findings = store.readFindings(ids);
+    if (!heads || !findings)
+        return QStringLiteral("a read failed");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const SitePiece &got = (*heads)[i];
+        const SitePiece &want = expected[i];
+        const auto comments = store.readSiteComments(ids[i]);
+        if (got.id != ids[i] || got.countryIndex != want.countryIndex || got.siteIndex != want.siteIndex
+            || got.head != want.head || got.commentsAt != want.commentsAt || !got.comments.empty() || !got.findings.empty())
+            return QStringLiteral("head %1 differs").arg(i);
+        if (!comments || *comments != want.comments || (*findings)[i] != want.findings)
+            return QStringLiteral("comments or findings %1 differ").arg(i);
+        if (!padded(got.head) || !padded(*comments))
+            return QStringLiteral("no room behind the texts of %1").arg(i);
+    }
+    return {};
+}
+
+// The second process of the read-only test, in a folder it may read but not write: serves the
+// stored tree's pieces, keeps new ones in memory, and prints what it saw.
+int runChild(const QString &mode)
+{
+    if (mode != QLatin1String("read-only"))
+        return 2;
+    LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+    const std::string *bytes = store.storedBytes(kIndexEntry);
+    const auto index = bytes ? TreeIndex::decode(*bytes) : std::nullopt;
+    if (!index)
+        return 3;
+    const std::vector<std::int64_t> stored = index->countries.front().sites;
+    const auto added = store.addSitePieces(sitePieces(2, 0, 2));
+    if (!added || added->size() != 2 || (*added)[0] >= 0 || (*added)[1] >= 0)
+        return 4;
+    const auto mixed = store.readSiteHeads({stored[1], (*added)[0], stored[0], (*added)[1]});
+    std::printf("mixed:");
+    for (const SitePiece &piece : mixed ? *mixed : std::vector<SitePiece>())
+        std::printf(" %s", piece.siteIndex.c_str());
+    store.keepOnlyPieces(*added);
+    store.set(kIndexEntry, {}, indexOf(*added));
+    std::printf("\nflushed: %d\n", store.flush() ? 1 : 0);
+    std::printf("new tree: %s\n", qPrintable(mismatch(store, *added, sitePieces(2, 0, 2)).isEmpty() ? QStringLiteral("whole") : QStringLiteral("broken")));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+// The platform store on its own: where its files go, how entries come back, and the country
+// tree kept in pieces.
 class TestLocalSharedStore : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestLocalSharedStore(TestHome &home) : m_home(home) {}
+
+private:
+    TestHome &m_home;
     QTemporaryDir m_dir;
 
 private slots:
@@ -22,6 +187,10 @@ private slots:
     {
         qputenv("TARVELO_DATA_DIR", m_dir.filePath(QStringLiteral("stores")).toUtf8());
         LocalSharedStore::closeAll();
+        LocalSharedStore::setLockTimeout(5000);
+        QFile::remove(StoreLocation::filePathFor(kPiecesStore));
+        QFile::remove(StoreLocation::filePathFor(kPiecesStore) + QStringLiteral("-wal"));
+        QFile::remove(StoreLocation::filePathFor(kPiecesStore) + QStringLiteral("-shm"));
     }
 
     void fileNameStaysInsideTheFolder_data()
@@ -107,7 +276,347 @@ private slots:
         QVERIFY(*LocalSharedStore::open(QStringLiteral("large")).storedBytes(QStringLiteral("L")) == large);
         LocalSharedStore::closeAll();
     }
+
+    void treeIndexComesBackAsWritten_data()
+    {
+        QTest::addColumn<TreeIndex>("index");
+        QTest::newRow("no countries") << TreeIndex();
+        TreeIndex run;
+        run.countries.push_back({R"({"sites":[]})", 10, {1, 2, 3, 4, 5}});
+        QTest::newRow("one country, its ids in a run") << run;
+        TreeIndex mixed;
+        mixed.countries.push_back({"{\"sites\":null}", std::string::npos, {}});
+        mixed.countries.push_back({"{\"sites\":[]}", 10, {}});
+        mixed.countries.push_back({"{\"n\":\"a\\n3 - 1\n\",\"sites\":[]}", 24, {7, 9, 10, 11, 3, -5, -4, -3, -1, 0, 9}});
+        QTest::newRow("broken runs, ids going back and again, heads holding newlines and digits") << mixed;
+        TreeIndex ends;
+        constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+        ends.countries.push_back({"", 0, {max - 1, max, min, min + 1}});
+        QTest::newRow("ids at the ends of the range, an empty head") << ends;
+    }
+
+    void treeIndexComesBackAsWritten()
+    {
+        QFETCH(TreeIndex, index);
+        const std::string bytes = index.encode();
+        // Never taken for a tree in one piece, which is a JSON array.
+        QVERIFY(bytes.front() != '[');
+        QVERIFY(TreeIndex::looksLikeIndex(bytes));
+        const auto decoded = TreeIndex::decode(bytes);
+        QVERIFY(decoded);
+        QVERIFY(*decoded == index);
+    }
+
+    void treeIndexOfPiecesAddedInOrderIsSmall()
+    {
+        TreeIndex index;
+        for (int country = 0; country < 10; ++country) {
+            index.countries.push_back({"{\"sites\":[]}", 10, {}});
+            for (int site = 0; site < 10000; ++site)
+                index.countries.back().sites.push_back(country * 10000 + site + 1);
+        }
+        QVERIFY(index.encode().size() < 400);
+    }
+
+    void malformedTreeIndexIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = "{\"sites\":[]}";
+        auto index = [&](const QByteArray &country) { return "tarvelo-tree-index 1\n1\n" + country; };
+        QVERIFY(TreeIndex::decode(index("12 10 3\n" + head + "\n5+1 9\n").toStdString()));
+
+        QTest::newRow("no bytes") << QByteArray();
+        QTest::newRow("a tree in one piece") << QByteArray("[{\"sites\":[]}]");
+        QTest::newRow("another version") << ("tarvelo-tree-index 2\n1\n12 10 3\n" + head + "\n5+1 9\n");
+        QTest::newRow("bytes left over") << index("12 10 3\n" + head + "\n5+1 9\n\n");
+        QTest::newRow("more countries than written") << ("tarvelo-tree-index 1\n2\n12 10 3\n" + head + "\n5+1 9\n");
+        QTest::newRow("head shorter than its length") << index("13 10 3\n" + head + "\n5+1 9\n");
+        QTest::newRow("sites past the head") << index("12 13 3\n" + head + "\n5+1 9\n");
+        QTest::newRow("sites without a sites array") << index("12 - 3\n" + head + "\n5+1 9\n");
+        QTest::newRow("fewer ids than counted") << index("12 10 4\n" + head + "\n5+1 9\n");
+        QTest::newRow("more ids than counted") << index("12 10 2\n" + head + "\n5+1 9\n");
+        QTest::newRow("a run past the count") << index("12 10 3\n" + head + "\n5+3\n");
+        QTest::newRow("a run of nothing") << index("12 10 3\n" + head + "\n5+0 6 9\n");
+        QTest::newRow("a run going down") << index("12 10 3\n" + head + "\n5+-1 6 9\n");
+        QTest::newRow("a run past the largest id") << index("0 0 2\n\n9223372036854775807+1\n");
+        QTest::newRow("an id past the largest") << index("0 0 1\n\n9223372036854775808\n");
+        QTest::newRow("a number with a plus sign") << index("12 10 3\n" + head + "\n+5+1 9\n");
+        QTest::newRow("a negative head length") << index("-12 10 3\n" + head + "\n5+1 9\n");
+        QTest::newRow("two spaces between ids") << index("12 10 3\n" + head + "\n5+1  9\n");
+        QTest::newRow("a country count beyond the bytes") << QByteArray("tarvelo-tree-index 1\n99999999999\n0 - 0\n\n\n");
+        QTest::newRow("more sites than an index may name") << index("0 0 16777217\n\n1+16777216\n");
+    }
+
+    void malformedTreeIndexIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!TreeIndex::decode(bytes.toStdString()));
+    }
+
+    void everyCutOfATreeIndexIsRefused()
+    {
+        TreeIndex index;
+        index.countries.push_back({"{\"sites\":[]}", 10, {3, 4, 5, 9}});
+        index.countries.push_back({"{\"sites\":null}", std::string::npos, {}});
+        const std::string bytes = index.encode();
+        for (std::size_t size = 0; size < bytes.size(); ++size)
+            QVERIFY2(!TreeIndex::decode(bytes.substr(0, size)), qPrintable(QString::number(size)));
+        QVERIFY(TreeIndex::decode(bytes));
+    }
+
+    void piecesComeBackInTheOrderAsked()
+    {
+        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        std::vector<SitePiece> added = sitePieces(1, 0, 3);
+        added.push_back(sitePiece(1, 3, 3 * StoreFile::IncrementalWriteBytes)); // written in place
+        added.push_back(sitePiece(9, 4)); // no comments array
+        const auto first = store.addSitePieces(added);
+        const auto second = store.addSitePieces(sitePieces(1, 5, 2));
+        QVERIFY(first && second);
+        QCOMPARE(first->size(), std::size_t(5));
+        QCOMPARE(second->size(), std::size_t(2));
+        const std::vector<std::int64_t> ids = joined(*first, *second);
+        QVERIFY(ids.front() > 0);
+        QVERIFY(std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end());
+        added.push_back(sitePiece(1, 5));
+        added.push_back(sitePiece(1, 6));
+
+        // Out of order and one of them twice.
+        const std::vector<std::int64_t> asked = {ids[6], ids[3], ids[0], ids[3], ids[4]};
+        const std::vector<SitePiece> expected = {added[6], added[3], added[0], added[3], added[4]};
+        QCOMPARE(mismatch(store, asked, expected), QString());
+        QVERIFY(store.readSiteHeads({}) && store.readSiteHeads({})->empty());
+        // One missing piece fails the read.
+        QVERIFY(!store.readSiteHeads({ids[0], ids.back() + 1}));
+        QVERIFY(!store.readFindings({ids.back() + 1, ids[0]}));
+        QVERIFY(!store.readSiteComments(ids.back() + 1));
+
+        SitePiece outside = sitePiece(1, 0);
+        outside.commentsAt = outside.head.size() + 1;
+        QVERIFY(!store.addSitePieces({sitePiece(1, 7), outside}));
+
+        LocalSharedStore::closeAll();
+        QCOMPARE(mismatch(LocalSharedStore::open(kPiecesStore), asked, expected), QString());
+        QCOMPARE(idsOnDevice(kPiecesStore), asText(ids));
+    }
+
+    void keepOnlyPiecesRemovesTheRestWithTheIndex()
+    {
+        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        const std::vector<std::int64_t> oldTree = *store.addSitePieces(sitePieces(1, 0, 3));
+        store.keepOnlyPieces(oldTree);
+        store.set(kIndexEntry, {}, indexOf(oldTree));
+        QVERIFY(store.flush());
+
+        // The next tree arrives in two batches; a piece of the one after it comes in once the
+        // list is made, and is no part of this write.
+        const std::vector<std::int64_t> newTree = joined(*store.addSitePieces(sitePieces(2, 0, 2)),
+                                                         *store.addSitePieces(sitePieces(2, 2, 2)));
+        store.keepOnlyPieces(newTree);
+        store.set(kIndexEntry, {}, indexOf(newTree));
+        const std::vector<std::int64_t> later = *store.addSitePieces(sitePieces(3, 0, 1));
+        const QString file = StoreLocation::filePathFor(kPiecesStore);
+
+        {
+            // Another program holds the write lock: the write fails and the device keeps the
+            // old index with all its pieces.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            LocalSharedStore::setLockTimeout(50);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write the offline store .* the previous copy is kept")));
+            QVERIFY(!store.flush());
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        LocalSharedStore::setLockTimeout(5000);
+        QCOMPARE(idsOnDevice(kPiecesStore), asText(joined(joined(oldTree, newTree), later)));
+        QCOMPARE(TestHome::storedEntry(file, kIndexEntry), QByteArray::fromStdString(indexOf(oldTree)));
+        QCOMPARE(mismatch(store, oldTree, sitePieces(1, 0, 3)), QString());
+
+        // The next flush carries the list again.
+        QVERIFY(store.flush());
+        QCOMPARE(idsOnDevice(kPiecesStore), asText(joined(newTree, later)));
+        QCOMPARE(TestHome::storedEntry(file, kIndexEntry), QByteArray::fromStdString(indexOf(newTree)));
+        QCOMPARE(mismatch(store, newTree, sitePieces(2, 0, 4)), QString());
+        QCOMPARE(mismatch(store, later, sitePieces(3, 0, 1)), QString());
+        QVERIFY(!store.readSiteHeads({oldTree.front()}));
+    }
+
+    void piecesOfAnInterruptedRunGoWithTheNextIndex()
+    {
+        std::vector<std::int64_t> stored;
+        {
+            LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+            stored = *store.addSitePieces(sitePieces(1, 0, 2));
+            store.keepOnlyPieces(stored);
+            store.set(kIndexEntry, {}, indexOf(stored));
+            QVERIFY(store.flush());
+            // The run ends before the index of its next tree.
+            QVERIFY(store.addSitePieces(sitePieces(2, 0, 3)));
+        }
+        LocalSharedStore::closeAll();
+        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        QCOMPARE(idsOnDevice(kPiecesStore).size(), 5);
+        const auto index = TreeIndex::decode(*store.storedBytes(kIndexEntry));
+        QVERIFY(index);
+        QCOMPARE(index->countries.front().sites, stored);
+        QCOMPARE(mismatch(store, stored, sitePieces(1, 0, 2)), QString());
+
+        // Kept before this run added anything: what the file held is all the list could know of.
+        store.keepOnlyPieces(stored);
+        store.set(kIndexEntry, {}, indexOf(stored));
+        QVERIFY(store.flush());
+        QCOMPARE(idsOnDevice(kPiecesStore), asText(stored));
+        const std::vector<std::int64_t> next = *store.addSitePieces(sitePieces(3, 0, 2));
+        QVERIFY(next.front() > stored.back());
+        store.keepOnlyPieces(next);
+        store.set(kIndexEntry, {}, indexOf(next));
+        QVERIFY(store.flush());
+        QCOMPARE(idsOnDevice(kPiecesStore), asText(next));
+    }
+
+    void versionOneFileIsUpgradedWithItsEntries()
+    {
+        const QString file = StoreLocation::filePathFor(QStringLiteral("Old"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile::remove(file);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            for (const char *sql : {"CREATE TABLE entries (name TEXT PRIMARY KEY NOT NULL, bytes TEXT NOT NULL)",
+                                    "INSERT INTO entries VALUES ('BirdData', '[{\"index\":\"1\"}]')",
+                                    "INSERT INTO entries VALUES ('StoreData', '[]')", "PRAGMA user_version = 1"})
+                QVERIFY2(QSqlQuery(db).exec(QString::fromUtf8(sql)), sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+        LocalSharedStore &store = LocalSharedStore::open(QStringLiteral("Old"));
+        QVERIFY(store.storedBytes(kIndexEntry));
+        QCOMPARE(*store.storedBytes(kIndexEntry), std::string("[{\"index\":\"1\"}]"));
+        QCOMPARE(*store.storedBytes(QStringLiteral("StoreData")), std::string("[]"));
+        QCOMPARE(query(file, QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("2")});
+        const auto ids = store.addSitePieces(sitePieces(1, 0, 2));
+        QVERIFY(ids && ids->front() > 0);
+        QCOMPARE(mismatch(store, *ids, sitePieces(1, 0, 2)), QString());
+        QVERIFY(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("Old.sqlite.unreadable-*")}).isEmpty());
+    }
+
+    void unopenableStoreKeepsPiecesInMemory()
+    {
+        // A file stands where the store's folder would go.
+        const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+        QVERIFY(TestHome::write(blocker, "not a folder"));
+        qputenv("TARVELO_DATA_DIR", (blocker + QStringLiteral("/stores")).toUtf8());
+        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+
+        const std::vector<std::int64_t> oldTree = *store.addSitePieces(sitePieces(1, 0, 3));
+        QVERIFY(std::all_of(oldTree.begin(), oldTree.end(), [](std::int64_t id) { return id < 0; }));
+        store.keepOnlyPieces(oldTree);
+        store.set(kIndexEntry, {}, indexOf(oldTree));
+        QVERIFY(!store.flush());
+        QCOMPARE(mismatch(store, oldTree, sitePieces(1, 0, 3)), QString());
+
+        const std::vector<std::int64_t> newTree = *store.addSitePieces(sitePieces(2, 0, 2));
+        QVERIFY(std::all_of(newTree.begin(), newTree.end(), [&](std::int64_t id) { return id < oldTree.back(); }));
+        // Both trees read while the new one is on its way.
+        QCOMPARE(mismatch(store, joined(oldTree, newTree), joined(sitePieces(1, 0, 3), sitePieces(2, 0, 2))), QString());
+
+        store.keepOnlyPieces(newTree);
+        store.set(kIndexEntry, {}, indexOf(newTree));
+        const std::vector<std::int64_t> later = *store.addSitePieces(sitePieces(3, 0, 1));
+        QVERIFY(!store.flush());
+        QCOMPARE(mismatch(store, newTree, sitePieces(2, 0, 2)), QString());
+        QCOMPARE(mismatch(store, later, sitePieces(3, 0, 1)), QString());
+        // The old tree is named by nothing any more: memory lets go of it.
+        QVERIFY(!store.readSiteHeads({oldTree.front()}));
+        QVERIFY(!store.readSiteComments(oldTree.back()));
+    }
+
+    void piecesKeptInMemoryReachTheDeviceWithTheirIndex()
+    {
+        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        const std::vector<std::int64_t> oldTree = *store.addSitePieces(sitePieces(1, 0, 2));
+        store.keepOnlyPieces(oldTree);
+        store.set(kIndexEntry, {}, indexOf(oldTree));
+        QVERIFY(store.flush());
+
+        std::vector<SitePiece> pieces = sitePieces(2, 0, 2);
+        pieces.push_back(sitePiece(2, 2, 2 * StoreFile::IncrementalWriteBytes));
+        std::vector<std::int64_t> newTree;
+        {
+            // Another program holds the write lock while the tree arrives.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            db.setDatabaseName(StoreLocation::filePathFor(kPiecesStore));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            LocalSharedStore::setLockTimeout(50);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not add to the offline store .* in memory")));
+            newTree = *store.addSitePieces(pieces);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        LocalSharedStore::setLockTimeout(5000);
+        QVERIFY(std::all_of(newTree.begin(), newTree.end(), [](std::int64_t id) { return id < 0; }));
+        QCOMPARE(mismatch(store, newTree, pieces), QString());
+
+        store.keepOnlyPieces(newTree);
+        store.set(kIndexEntry, {}, indexOf(newTree));
+        QVERIFY(store.flush());
+        QCOMPARE(idsOnDevice(kPiecesStore), asText(newTree));
+
+        LocalSharedStore::closeAll();
+        LocalSharedStore &again = LocalSharedStore::open(kPiecesStore);
+        const auto index = TreeIndex::decode(*again.storedBytes(kIndexEntry));
+        QVERIFY(index);
+        QCOMPARE(index->countries.front().sites, newTree);
+        QCOMPARE(mismatch(again, newTree, pieces), QString());
+    }
+
+    void readOnlyStoreServesStoredPiecesAndKeepsNewOnesInMemory()
+    {
+        std::vector<std::int64_t> stored;
+        {
+            LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+            stored = *store.addSitePieces(sitePieces(1, 0, 2));
+            store.keepOnlyPieces(stored);
+            store.set(kIndexEntry, {}, indexOf(stored));
+            QVERIFY(store.flush());
+        }
+        LocalSharedStore::closeAll();
+        // The same file in a folder the next run may read but not write.
+        QTemporaryDir outer;
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(outer.path(), readOnly | QFile::WriteOwner);
+        const QString folder = outer.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QLatin1Char('/') + StoreLocation::fileNameFor(kPiecesStore);
+        QVERIFY(QFile::copy(StoreLocation::filePathFor(kPiecesStore), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(folder, readOnly);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVELO_DATA_DIR"), folder);
+        child.setProcessEnvironment(env);
+        const auto [program, args] = TestHome::unprivileged(QCoreApplication::applicationFilePath(),
+                                                            {QStringLiteral("--child"), QStringLiteral("read-only")});
+        child.start(program, args);
+        QVERIFY(child.waitForFinished(30000));
+        QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitCode() == 0, err.constData());
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("mixed: 1001 2000 1000 2001\nflushed: 0\nnew tree: whole\n"));
+        QVERIFY2(err.contains("cannot be written"), err.constData());
+        QCOMPARE(query(copy, QStringLiteral("SELECT id FROM site_pieces ORDER BY id")), asText(stored));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLocalSharedStore)
+int main(int argc, char **argv) { return TestHome::mainWithChildren<TestLocalSharedStore>(argc, argv, &runChild); }
 #include "tst_localsharedstore.moc"

@@ -322,6 +322,7 @@ private slots:
         QTest::newRow("truncated database") << "truncate";
         QTest::newRow("database of another kind") << "foreign";
         QTest::newRow("our version without our table") << "noTable";
+        QTest::newRow("schema 2 without the table of site pieces") << "noPiecesTable";
         QTest::newRow("newer schema version") << "newer";
     }
 
@@ -335,6 +336,9 @@ private slots:
             QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE notes (t TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('x')")}));
         } else if (damage == QLatin1String("noTable")) {
             QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE other (t TEXT)"), QStringLiteral("PRAGMA user_version = 1")}));
+        } else if (damage == QLatin1String("noPiecesTable")) {
+            QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE entries (name TEXT PRIMARY KEY NOT NULL, bytes TEXT NOT NULL)"),
+                                   QStringLiteral("PRAGMA user_version = 2")}));
         } else {
             // A large tree, so the file spans many pages.
             auto tree = valueObjects::CountriesList::create();

@@ -138,6 +138,7 @@ public:
         QByteArray contentEncoding;
         QByteArray contentType;
         QByteArray etag;
+        QList<QNetworkReply::RawHeaderPair> headers;
     };
 
     // `headers` are sent as given; with an Accept-Encoding header of its own the client
@@ -176,6 +177,7 @@ public:
         r.contentEncoding = reply->rawHeader("Content-Encoding");
         r.contentType = reply->rawHeader("Content-Type");
         r.etag = reply->rawHeader("ETag");
+        r.headers = reply->rawHeaderPairs();
         reply->deleteLater();
         return r;
     }

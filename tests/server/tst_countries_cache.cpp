@@ -1,5 +1,6 @@
 // The /countries answer cache on a real store: its pieces against a tree written whole, what
 // a create makes anew, and what readers see while an update is held at a gate the test opens.
+#include "GzipMembers.h"
 #include "PostgresInstance.h"
 
 #include <BirdingStore.h>
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
-
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -27,28 +26,10 @@ namespace {
 
 using Answer = std::shared_ptr<const CountriesAnswer>;
 
-// Inflates gzip members laid end to end, as a client does: windowBits 15 + 32, reset at
-// each member's end. Nothing unless every byte belongs to a whole member.
 std::optional<std::string> inflateMembers(const std::string &gzip)
 {
-    z_stream zs {};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return std::nullopt;
-    std::string out;
-    char buffer[65536];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gzip.data()));
-    zs.avail_in = static_cast<uInt>(gzip.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(buffer);
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - zs.avail_out);
-        if (rc == Z_STREAM_END && zs.avail_in > 0)
-            rc = inflateReset(&zs);
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END ? std::optional<std::string>(out) : std::nullopt;
+    const QByteArray out = gunzipMembers(QByteArray::fromStdString(gzip));
+    return out.isEmpty() && !gzip.empty() ? std::nullopt : std::optional(out.toStdString());
 }
 
 std::string wholeTree(BirdingStore &store)

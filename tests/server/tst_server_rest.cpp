@@ -1,3 +1,4 @@
+#include "GzipMembers.h"
 #include "ServerProcess.h"
 
 #include <QJsonArray>
@@ -6,33 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <zlib.h>
-
 namespace {
 
-// The answer is gzip members laid end to end (one per piece of the tree): inflated one
-// after the other, as clients do. Empty unless every byte belongs to a whole member.
-QByteArray gunzip(const QByteArray &data)
-{
-    z_stream zs {};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return {};
-    QByteArray out;
-    char buffer[65536];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(buffer);
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
-        if (rc == Z_STREAM_END && zs.avail_in > 0)
-            rc = inflateReset(&zs);
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : QByteArray();
-}
 
 // Every value is a JSON string or null: the app reads records' fields as texts.
 bool isTextOrNull(const QJsonValue &v)
@@ -211,7 +187,7 @@ private slots:
         if (gzip) {
             QCOMPARE(reply.contentEncoding, QByteArray("gzip"));
             QVERIFY(reply.body.size() < plain.body.size());
-            QCOMPARE(gunzip(reply.body), plain.body);
+            QCOMPARE(gunzipMembers(reply.body), plain.body);
         } else {
             QVERIFY(reply.contentEncoding.isEmpty());
             QCOMPARE(reply.body, plain.body);
