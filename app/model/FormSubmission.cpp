@@ -2,10 +2,8 @@
 
 #include "GlobalSettings.h"
 #include "RemotingAnswer.h"
-#include "model/proxy/CountriesProxy.h"
 #include "model/proxy/UserProxy.h"
-#include "services/tarvelo/CallResponder.h"
-#include "services/tarvelo/Tarvelo.h"
+#include "TreeRefresh.h"
 
 #include <remoting/RemotingConnection.h>
 
@@ -90,44 +88,32 @@ void FormSubmission::share()
 
 void FormSubmission::requestRefresh()
 {
-    m_service = std::make_unique<services::tarvelo::Tarvelo>();
-    m_refreshResult = std::make_unique<services::tarvelo::CallResponder>();
-    m_resultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::result, this, [this] { refreshAnswered(); });
-    m_faultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::fault, this, [this] { refreshFailed(); });
-    m_refreshResult->setToken(m_service->getCountries(GlobalSettings::UserID(), GlobalSettings::SessionID()));
+    // The changes since the tree held: the new entry is listed as soon as they are applied.
+    m_refresh = std::make_unique<TreeRefresh>();
+    connect(m_refresh.get(), &TreeRefresh::answered, this, [this] { refreshAnswered(); });
+    connect(m_refresh.get(), &TreeRefresh::failed, this, [this] { refreshFailed(); });
+    m_refresh->start();
 }
 
 void FormSubmission::refreshAnswered()
 {
-    disconnect(m_resultConnection);
-    disconnect(m_faultConnection);
-    // The answer as received, as at start-up: the stored tree is replaced, nothing is merged.
-    // It is held at once; the device write and the audit's walk run in the background.
-    const services::tarvelo::AsyncTokenPtr token = m_refreshResult->token();
-    proxy::CountriesProxy::setCountriesInBackground(
-        m_refreshResult->lastResult().value<valueObjects::CountryTree>(), token ? token->entityTag() : QByteArray(),
-        token ? token->takeAnswerBytes() : nullptr, this, [this](bool) {
-            emit refreshed();
-            if (!m_rules.sharingWanted())
-                emit closeWanted();
-            finishLater();
-        });
+    emit refreshed();
+    if (!m_rules.sharingWanted())
+        emit closeWanted();
+    finishLater();
 }
 
 void FormSubmission::refreshFailed()
 {
     // The entry exists on the server; the lists show it after the next synchronisation.
-    disconnect(m_resultConnection);
-    disconnect(m_faultConnection);
     finishLater();
 }
 
 void FormSubmission::finishLater()
 {
-    // The service object emitted the signal that brought us here: free it from the event loop.
-    if (m_service)
-        m_service.release()->deleteLater();
-    m_refreshResult.reset();
+    // The refresh emitted the signal that brought us here: free it from the event loop.
+    if (m_refresh)
+        m_refresh.release()->deleteLater();
     deleteLater();
 }
 

@@ -12,10 +12,9 @@
 
 class QNetworkAccessManager;
 
-namespace services::tarvelo {
-class CallResponder;
-class Tarvelo;
-} // namespace services::tarvelo
+namespace model {
+class TreeRefresh;
+}
 
 namespace model {
 
@@ -66,11 +65,8 @@ private:
     amf::Value m_argument;
     std::function<void()> m_storeSummary;
     QPointer<QObject> m_form;
-    // The data service object must live until its answer arrives: destroying it aborts the call.
-    std::unique_ptr<services::tarvelo::Tarvelo> m_service;
-    std::unique_ptr<services::tarvelo::CallResponder> m_refreshResult;
-    QMetaObject::Connection m_resultConnection;
-    QMetaObject::Connection m_faultConnection;
+    // Lives until its answer is held: destroying it would abort the call.
+    std::unique_ptr<TreeRefresh> m_refresh;
 };
 
 } // namespace model

@@ -3,16 +3,13 @@
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
-#include "services/tarvelo/CallResponder.h"
-#include "services/tarvelo/Tarvelo.h"
+#include "model/TreeRefresh.h"
 #include "valueObjects/RecordTypes.h"
 
 namespace shell {
 
 StartupSync::StartupSync(QObject *parent)
-    : QObject(parent),
-      m_service(std::make_unique<services::tarvelo::Tarvelo>()),
-      m_getCountriesResult(std::make_unique<services::tarvelo::CallResponder>())
+    : QObject(parent), m_refresh(std::make_unique<model::TreeRefresh>())
 {
 }
 
@@ -39,8 +36,8 @@ void StartupSync::go()
     if (m_started)
         return; // one start-up call per run
     m_started = true;
-    m_resultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::result, this, [this] { ResultHandler(); });
-    m_faultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::fault, this, [this] { FaultHandler(); });
+    m_resultConnection = connect(m_refresh.get(), &model::TreeRefresh::answered, this, [this] { ResultHandler(); });
+    m_faultConnection = connect(m_refresh.get(), &model::TreeRefresh::failed, this, [this] { FaultHandler(); });
     // The store's file is read in the background first: the request asks for the tree only
     // if it differs from the stored one.
     model::proxy::CountriesProxy::openInBackground(
@@ -51,25 +48,19 @@ void StartupSync::go()
 
 void StartupSync::getCountries(const QString &id, const QString &sessionId)
 {
-    m_getCountriesResult->setToken(m_service->getCountries(id, sessionId));
+    m_refresh->start(id, sessionId);
 }
 
 void StartupSync::ResultHandler()
 {
     disconnect(m_resultConnection);
-    // The answer as received; nothing (a null tree) clears the stored one.
-    const services::tarvelo::AsyncTokenPtr &token = m_getCountriesResult->token();
-    // The store writes and audits in the background; start-up goes on once the audit's
-    // entries are queued, as it would after a synchronous assignment.
-    model::proxy::CountriesProxy::setCountriesInBackground(
-        m_getCountriesResult->lastResult().value<valueObjects::CountryTree>(), token ? token->entityTag() : QByteArray(),
-        token ? token->takeAnswerBytes() : nullptr, this, [this](bool) {
-            setStatus(QStringLiteral("answered"));
-            if (!m_firstTabSelected)
-                return;
-            emit firstTabStateRequested(QStringLiteral("About"));
-            requestStoreItems();
-        });
+    // The refresh has held the answer, written it behind and audited it, as the assignment of
+    // the tree does; start-up goes on from here.
+    setStatus(QStringLiteral("answered"));
+    if (!m_firstTabSelected)
+        return;
+    emit firstTabStateRequested(QStringLiteral("About"));
+    requestStoreItems();
 }
 
 void StartupSync::FaultHandler()

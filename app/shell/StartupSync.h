@@ -6,10 +6,9 @@
 
 #include <memory>
 
-namespace services::tarvelo {
-class Tarvelo;
-class CallResponder;
-} // namespace services::tarvelo
+namespace model {
+class TreeRefresh;
+}
 
 namespace shell {
 
@@ -30,8 +29,8 @@ public:
     explicit StartupSync(QObject *parent = nullptr);
     ~StartupSync() override;
 
-    [[nodiscard]] services::tarvelo::Tarvelo &service() { return *m_service; }
-    [[nodiscard]] services::tarvelo::CallResponder &getCountriesResult() { return *m_getCountriesResult; }
+    // The refresh that asks for the tree, holds, stores and audits it.
+    [[nodiscard]] model::TreeRefresh &refresh() { return *m_refresh; }
 
     [[nodiscard]] bool firstTabSelected() const { return m_firstTabSelected; }
     void setFirstTabSelected(bool selected);
@@ -59,8 +58,7 @@ private:
     void setStatus(const QString &status);
     void requestStoreItems();
 
-    std::unique_ptr<services::tarvelo::Tarvelo> m_service;
-    std::unique_ptr<services::tarvelo::CallResponder> m_getCountriesResult;
+    std::unique_ptr<model::TreeRefresh> m_refresh;
     QMetaObject::Connection m_resultConnection;
     QMetaObject::Connection m_faultConnection;
     QString m_status = QStringLiteral("pending");

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "services/tarvelo/AsyncToken.h"
-#include "services/tarvelo/Fault.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-namespace services::tarvelo {
-class Tarvelo;
+namespace model {
+class TreeRefresh;
 }
 
 namespace headless {
 
 // One start-up synchronisation without screens: asks the data service for the country tree,
-// hands the answer to the offline store (which stores and audits it), waits for the log to
+// holds, stores and audits it as the app does, waits for the log to
 // reach the disk and reports the outcome as one line and an exit code.
 class HeadlessSync : public QObject
 {
@@ -33,12 +31,11 @@ signals:
     void finished(int exitCode);
 
 private:
-    void ResultHandler(const QVariant &result, const services::tarvelo::AsyncTokenPtr &token);
-    void FaultHandler(const services::tarvelo::Fault &fault, const services::tarvelo::AsyncTokenPtr &token);
+    void ResultHandler();
+    void FaultHandler();
     void finish(int exitCode, const QString &line, bool toStandardError);
 
-    std::unique_ptr<services::tarvelo::Tarvelo> m_service;
-    services::tarvelo::AsyncTokenPtr m_token;
+    std::unique_ptr<model::TreeRefresh> m_refresh;
     bool m_done = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredList.h"
 #include "EntityMetadata.h"
 #include "RecordTypes.h"
 
@@ -28,9 +29,21 @@ public:
     void setComments(std::vector<Text> items) { setComments(TextList::create(std::move(items))); }
     [[nodiscard]] const Text &sessionStatus() const { return m_sessionStatus; }
     void setSessionStatus(Text value) { updateText(m_sessionStatus, std::move(value), "sessionStatus", 2); }
-    [[nodiscard]] const SitesListPtr &sites() const { return m_sites; }
+    [[nodiscard]] const SitesListPtr &sites() const
+    {
+        m_sitesSource.resolve(m_sites);
+        return m_sites;
+    }
     // The list itself is held, not a copy; null makes the field absent.
-    void setSites(SitesListPtr list) { updateList(m_sites, std::move(list), "sites", 3); }
+    void setSites(SitesListPtr list)
+    {
+        m_sitesSource.resolve(m_sites);
+        updateList(m_sites, std::move(list), "sites", 3);
+    }
+    // The sites are read from `source` at the first sites() (for the offline store, before
+    // anyone else sees the record).
+    void deferSites(DeferredList<SitesListPtr>::Source source) { m_sitesSource.set(std::move(source)); }
+    [[nodiscard]] bool sitesDeferred() const { return m_sitesSource.pending(); }
     // A plain array is wrapped into a new list over its elements.
     void setSites(std::vector<SitesPtr> items) { setSites(SitesList::create(std::move(items))); }
     [[nodiscard]] const Text &index() const { return m_index; }
@@ -61,7 +74,8 @@ private:
     Text m_site;
     TextListPtr m_comments;
     Text m_sessionStatus;
-    SitesListPtr m_sites;
+    mutable SitesListPtr m_sites;
+    DeferredList<SitesListPtr> m_sitesSource;
     Text m_index;
     Text m_mapURL;
     Text m_explicitType;

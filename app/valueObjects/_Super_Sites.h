@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredList.h"
 #include "EntityMetadata.h"
 #include "RecordTypes.h"
 
@@ -38,9 +39,21 @@ public:
     [[nodiscard]] const Text &dateJson() const { return m_dateJson; }
     void setDate(const QVariant &value);
     void setDateJson(Text json);
-    [[nodiscard]] const CommentsListPtr &comments() const { return m_comments; }
+    [[nodiscard]] const CommentsListPtr &comments() const
+    {
+        m_commentsSource.resolve(m_comments);
+        return m_comments;
+    }
     // The list itself is held, not a copy; null makes the field absent.
-    void setComments(CommentsListPtr list) { updateList(m_comments, std::move(list), "comments", 8); }
+    void setComments(CommentsListPtr list)
+    {
+        m_commentsSource.resolve(m_comments);
+        updateList(m_comments, std::move(list), "comments", 8);
+    }
+    // The comments are read from `source` at the first comments() (for the offline store,
+    // before anyone else sees the record).
+    void deferComments(DeferredList<CommentsListPtr>::Source source) { m_commentsSource.set(std::move(source)); }
+    [[nodiscard]] bool commentsDeferred() const { return m_commentsSource.pending(); }
     // A plain array is wrapped into a new list over its elements.
     void setComments(std::vector<CommentsPtr> items) { setComments(CommentsList::create(std::move(items))); }
     [[nodiscard]] const Text &country() const { return m_country; }
@@ -76,7 +89,8 @@ private:
     Text m_mapURL;
     Text m_explicitType;
     Text m_dateJson;
-    CommentsListPtr m_comments;
+    mutable CommentsListPtr m_comments;
+    DeferredList<CommentsListPtr> m_commentsSource;
     Text m_country;
     Text m_observations;
 };

@@ -242,7 +242,9 @@ private slots:
         QVERIFY(*written);
         QVERIFY(logged.contains("Message: INIT APP\n"));
         QVERIFY(logged.contains("SITE::"));
-        QCOMPARE(TestHome::storedEntry(storeFile(), QStringLiteral("BirdData")), std::optional<QByteArray>(json));
+        // The tree is kept in pieces: the entry is their index, no longer the answer's JSON.
+        const std::optional<QByteArray> index = TestHome::storedEntry(storeFile(), QStringLiteral("BirdData"));
+        QVERIFY(index && platform::TreeIndex::looksLikeIndex(std::string_view(index->constData(), std::size_t(index->size()))));
         QCOMPARE(TestHome::storedEntry(storeFile(), QStringLiteral("BirdDataTag")), std::optional<QByteArray>("\"t1\""));
         restart();
         QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(tree));

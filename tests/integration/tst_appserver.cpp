@@ -17,6 +17,7 @@
 #include <remoting/RemotingConnection.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,8 +79,10 @@ class TestAppServer : public QObject
     // How many /countries answers of the given status the server's access log shows.
     int countriesAnswers(int status)
     {
-        const QByteArray log = m_server.errorOutput();
-        return int(log.count("GET /countries?id=1&sessionId=REDACTED " + QByteArray::number(status) + ' '));
+        // With or without the tag of the tree held (asking for the changes since it).
+        const QString log = QString::fromUtf8(m_server.errorOutput());
+        const QRegularExpression line(QStringLiteral("GET /countries\\?id=1&sessionId=REDACTED(&since=\\S*)? %1 ").arg(status));
+        return int(log.count(line));
     }
 
     CallOutcome call(const char *method, const amf::Value &argument)
@@ -164,7 +167,7 @@ private slots:
         const QByteArray tagBefore = CountriesProxy::EntityTag();
         const CountryTree tree = synchronise();
         QVERIFY(tree && tree->size() > 2);
-        QVERIFY(m_lastTag != tagBefore); // the changed tree came whole, with a new tag
+        QVERIFY(m_lastTag != tagBefore); // the changed tree came with a new tag
         QCOMPARE(CountriesProxy::EntityTag(), m_lastTag);
         const auto &third = tree->at(2);
         bool found = false;

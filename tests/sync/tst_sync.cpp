@@ -1,6 +1,8 @@
 #include "core/HttpFixture.h"
 #include "core/TestHome.h"
 
+#include "localstore/LocalSharedStore.h"
+#include "model/proxy/CountriesProxy.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/RecordJson.h"
 
@@ -76,9 +78,17 @@ private:
                 process.readAllStandardOutput(), process.readAllStandardError()};
     }
 
-    [[nodiscard]] std::optional<QByteArray> storedTree() const
+    // The tree the offline store holds, read as the app reads it at its next start, as compact
+    // JSON; nothing when none is stored.
+    [[nodiscard]] static std::optional<QByteArray> storedTree()
     {
-        return TestHome::storedEntry(m_home.dataDir() + QStringLiteral("/Tarvelo2.sqlite"), QStringLiteral("BirdData"));
+        platform::LocalSharedStore::closeAll();
+        const valueObjects::CountryTree tree = model::proxy::CountriesProxy::StoredCountries();
+        std::optional<QByteArray> json;
+        if (tree)
+            json = QByteArray::fromStdString(valueObjects::RecordJson::writeTree(tree));
+        platform::LocalSharedStore::closeAll();
+        return json;
     }
 
 private slots:
@@ -115,9 +125,8 @@ private slots:
         QVERIFY2(request.startsWith("GET /countries?"), request.constData());
         QVERIFY(request.contains("id=7"));
         QVERIFY(request.contains("sessionId=" + sessionId));
-        // Kept exactly as the server sent it; it reads back as the same tree.
-        QCOMPARE(storedTree(), std::optional<QByteArray>(answer));
-        QCOMPARE(compactTree(*storedTree()), compactTree(answer));
+        // It reads back as the same tree.
+        QCOMPARE(storedTree(), std::optional<QByteArray>(compactTree(answer)));
 
         // The tool waited for the log: every entry of the audit is on the disk.
         const QByteArray logged = TestHome::read(m_home.auditLog()).mid(logBefore);

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace model {
+struct TreeIntakeResult;
+}
+
 namespace services::tarvelo {
 
 class CallResponder;
@@ -30,10 +34,10 @@ public:
     // when the server gave none. A "not modified" answer carries the tag of the held tree.
     [[nodiscard]] const QByteArray &entityTag() const { return m_entityTag; }
 
-    // The country tree's answer exactly as the server sent it, for the offline store to keep
-    // instead of writing the tree out again; taken once. Null for other answers.
-    [[nodiscard]] std::shared_ptr<const std::string> takeAnswerBytes() { return std::move(m_answerBytes); }
-    void setAnswerBytes(std::shared_ptr<const std::string> bytes) { m_answerBytes = std::move(bytes); }
+    // What the country tree's answer became in the offline store's pieces (the whole tree's
+    // index, its audit and counts), for the refresh to hold and write. Null for other answers.
+    [[nodiscard]] const std::shared_ptr<model::TreeIntakeResult> &intake() const { return m_intake; }
+    void setIntake(std::shared_ptr<model::TreeIntakeResult> intake) { m_intake = std::move(intake); }
 
     void addResponder(CallResponder *responder);
     // Hands the result to every holder still bound to this call.
@@ -44,7 +48,7 @@ private:
     QList<QPointer<CallResponder>> m_responders;
     QVariant m_result;
     QByteArray m_entityTag;
-    std::shared_ptr<const std::string> m_answerBytes;
+    std::shared_ptr<model::TreeIntakeResult> m_intake;
     bool m_complete = false;
 };
 

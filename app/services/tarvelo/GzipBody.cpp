@@ -42,6 +42,9 @@ GzipBody::Outcome GzipBody::inflate(std::string_view gzip, qint64 maxBytes, std:
         const uInt before = zs.avail_out;
         rc = ::inflate(&zs, Z_NO_FLUSH);
         used += before - zs.avail_out;
+        // Members joined one after another are one answer: go on with the next.
+        if (rc == Z_STREAM_END && zs.avail_in > 0 && inflateReset(&zs) == Z_OK)
+            rc = Z_OK;
     }
     const bool ended = rc == Z_STREAM_END;
     inflateEnd(&zs);

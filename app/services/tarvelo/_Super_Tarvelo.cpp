@@ -4,12 +4,15 @@
 #include "JsonFilter.h"
 #include "ReplyReader.h"
 #include "RequestEncoding.h"
+#include "TreeDownload.h"
 #include "XmlFilter.h"
 
 #include "memory/ProcessMemory.h"
 #include "model/BackgroundWork.h"
 #include "model/ConfigurationFile.h"
+#include "model/TreeIntake.h"
 #include "model/proxy/CountriesProxy.h"
+#include "valueObjects/RecordJson.h"
 
 #include <remoting/RequestTimeouts.h>
 #include <remoting/SharedNetworkAccess.h>
@@ -19,6 +22,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -251,14 +255,39 @@ void _Super_Tarvelo::dispatch(const Operation &op, Sent sent, const AsyncTokenPt
     if (op.filter == FilterKind::Json)
         request.setRawHeader("Accept-Encoding", "gzip");
     // The country tree is asked for on condition that it changed since the one held: an
-    // unchanged tree then costs a few header bytes instead of the whole answer.
-    if (mayRevalidate && op.resultType == ResultType::Countries && op.method == HttpMethod::Get) {
+    // unchanged tree then costs a few header bytes instead of the whole answer, and a tree held
+    // in pieces asks for the changes since it, which cost what changed.
+    const bool tree = op.resultType == ResultType::Countries && op.method == HttpMethod::Get;
+    if (mayRevalidate && tree) {
         sent.heldTag = model::proxy::CountriesProxy::EntityTag();
-        if (!sent.heldTag.isEmpty())
+        if (!sent.heldTag.isEmpty()) {
             request.setRawHeader("If-None-Match", sent.heldTag);
+            if (std::optional<platform::TreeIndex> index = model::proxy::CountriesProxy::StoredIndex()) {
+                sent.heldIndex = std::make_shared<const platform::TreeIndex>(std::move(*index));
+                QUrl url = request.url();
+                QUrlQuery query(url);
+                query.addQueryItem(QStringLiteral("since"),
+                                   QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(sent.heldTag))));
+                url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+                request.setUrl(url);
+            }
+        }
     }
     QNetworkReply *reply = op.method == HttpMethod::Get ? m_network->get(request) : m_network->post(request, sent.form);
     // TLS errors are never ignored: a reply with one ends as a network failure.
+    if (tree) {
+        auto makeIntake = [store = model::proxy::CountriesProxy::SharedStore(), index = sent.heldIndex,
+                           tag = sent.heldIndex ? sent.heldTag : QByteArray(), max = m_treeMaxBytes](bool gzip) {
+            return std::make_shared<model::TreeIntake>(store, index ? *index : platform::TreeIndex(), tag, gzip, max);
+        };
+        new TreeDownload(reply, std::move(makeIntake), m_treeMaxBytes,
+                         [this, op, sent = std::move(sent), token](TreeDownload &download) {
+                             download.deleteLater();
+                             treeCompleted(download, op, sent, token);
+                         },
+                         this);
+        return;
+    }
     new ReplyReader(reply, m_maxAnswerBytes,
                     [this, op, sent = std::move(sent), token](ReplyReader &reader) {
                         reader.deleteLater();
@@ -267,24 +296,106 @@ void _Super_Tarvelo::dispatch(const Operation &op, Sent sent, const AsyncTokenPt
                     this);
 }
 
-void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const Sent &sent, const AsyncTokenPtr &token)
+void _Super_Tarvelo::treeCompleted(TreeDownload &download, const Operation &op, const Sent &sent,
+                                   const AsyncTokenPtr &token)
 {
-    if (reader.httpStatus() == 304 && !sent.heldTag.isEmpty() && reader.error() == QNetworkReply::NoError) {
-        // "Not modified" answers with the tree held: that tree is the answer. It must still be
-        // the one the tag named; otherwise the whole tree is asked for again.
-        model::proxy::CountriesProxy::readStoredInBackground(
-            this, [this, op, sent, token, answerTag = reader.entityTag()](valueObjects::CountryTree held) {
-                if (held && sameEntityTag(answerTag, sent.heldTag)
-                    && sameEntityTag(model::proxy::CountriesProxy::EntityTag(), sent.heldTag)) {
-                    const QVariant answer = QVariant::fromValue(held);
-                    token->deliver(answer, sent.heldTag);
-                    emit result(answer, token);
-                    return;
-                }
-                dispatch(op, sent, token, false);
-            });
+    const int status = download.httpStatus();
+    if (status == 304 && !sent.heldTag.isEmpty() && download.error() == QNetworkReply::NoError) {
+        heldTreeStands(op, sent, token, download.entityTag());
         return;
     }
+    const std::shared_ptr<model::TreeIntakeResult> &intake = download.intake();
+    if (download.tooLarge() || (intake && intake->tooLarge)) {
+        emit fault({Fault::Kind::TooLarge, op.name, status,
+                    QStringLiteral("%1: the answer is larger than %2 bytes").arg(op.name).arg(m_treeMaxBytes)},
+                   token);
+        return;
+    }
+    if (status != 0 && (status < 200 || status > 299)) {
+        emit fault({Fault::Kind::HttpStatus, op.name, status, QStringLiteral("%1: HTTP status %2").arg(op.name).arg(status)},
+                   token);
+        return;
+    }
+    if (download.error() == QNetworkReply::OperationCanceledError) {
+        emit fault({Fault::Kind::Network, op.name, status, QStringLiteral("%1: no answer in time").arg(op.name)}, token);
+        return;
+    }
+    if (download.error() != QNetworkReply::NoError) {
+        emit fault({Fault::Kind::Network, op.name, status,
+                    QStringLiteral("%1: network failure (%2)").arg(op.name, errorName(download.error()))},
+                   token);
+        return;
+    }
+    if (!intake || !intake->ok()) {
+        // Changes that cannot be applied to the tree held: the whole tree instead.
+        if (intake && intake->kind == model::TreeIntakeResult::Kind::Changes && sent.heldIndex) {
+            dispatch(op, sent, token, false);
+            return;
+        }
+        emit fault({Fault::Kind::Undecodable, op.name, status,
+                    QStringLiteral("%1: %2").arg(op.name, intake ? intake->error : QStringLiteral("the answer is empty"))},
+                   token);
+        return;
+    }
+    deliverTree(intake, op.name, status, download.entityTag(), token);
+}
+
+void _Super_Tarvelo::heldTreeStands(const Operation &op, const Sent &sent, const AsyncTokenPtr &token,
+                                    const QByteArray &answerTag)
+{
+    // "Not modified" answers with the tree held: that tree is the answer. It must still be the
+    // one the tag named; otherwise the whole tree is asked for again. Its audit comes from the
+    // facts kept beside its pieces; a tree of the single-entry form is cut into pieces now.
+    model::proxy::CountriesProxy::readStoredInBackground(
+        this, [this, op, sent, token, answerTag](valueObjects::CountryTree held) {
+            if (!held || !sameEntityTag(answerTag, sent.heldTag)
+                || !sameEntityTag(model::proxy::CountriesProxy::EntityTag(), sent.heldTag)) {
+                dispatch(op, sent, token, false);
+                return;
+            }
+            std::optional<platform::TreeIndex> index = model::proxy::CountriesProxy::StoredIndex();
+            auto store = model::proxy::CountriesProxy::SharedStore();
+            model::BackgroundWork::run<std::shared_ptr<model::TreeIntakeResult>>(
+                this,
+                [store, index, held] {
+                    return std::make_shared<model::TreeIntakeResult>(
+                        index ? model::TreeIntake::unchanged(*store, *index)
+                              : model::TreeIntake::whole(store, valueObjects::RecordJson::writeTree(held)));
+                },
+                [this, op, sent, token, held](std::shared_ptr<model::TreeIntakeResult> intake) {
+                    if (!intake->ok()) {
+                        dispatch(op, sent, token, false);
+                        return;
+                    }
+                    token->setIntake(intake);
+                    // The held tree stays the answer unless it had to be cut into pieces.
+                    const valueObjects::CountryTree tree = intake->kind == model::TreeIntakeResult::Kind::Unchanged
+                                                               ? held
+                                                               : model::proxy::CountriesProxy::TreeOf(intake->index);
+                    const QVariant answer = QVariant::fromValue(tree);
+                    token->deliver(answer, sent.heldTag);
+                    emit result(answer, token);
+                });
+        });
+}
+
+void _Super_Tarvelo::deliverTree(const std::shared_ptr<model::TreeIntakeResult> &intake, const QString &operation,
+                                 int status, const QByteArray &entityTag, const AsyncTokenPtr &token)
+{
+    const valueObjects::CountryTree tree = model::proxy::CountriesProxy::TreeOf(intake->index);
+    if (!tree) {
+        emit fault({Fault::Kind::Undecodable, operation, status, QStringLiteral("%1: a country cannot be decoded").arg(operation)},
+                   token);
+        return;
+    }
+    token->setIntake(intake);
+    const QVariant answer = QVariant::fromValue(tree);
+    token->deliver(answer, entityTag);
+    emit result(answer, token);
+}
+
+void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const Sent &sent, const AsyncTokenPtr &token)
+{
     if (reader.tooLarge()) {
         emit fault({Fault::Kind::TooLarge, op.name, reader.httpStatus(),
                     QStringLiteral("%1: the answer is larger than %2 bytes").arg(op.name).arg(m_maxAnswerBytes)},
@@ -312,42 +423,31 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
     Decoded<QVariant> decoded;
     switch (op.filter) {
     case FilterKind::Json: {
-        // A country tree takes tens of milliseconds to decode: that happens in the background,
-        // and the result is announced back here.
+        // A list of records may be large: it is decoded in the background, and the result is
+        // announced back here.
         auto body = std::make_shared<PaddedBytes>(std::move(reader.body()));
         const ResultType type = op.resultType;
         struct Answer {
             Decoded<QVariant> decoded;
             bool tooLarge = false;
-            std::shared_ptr<const std::string> bytes;
         };
         model::BackgroundWork::run<Answer>(
             this,
             [body, type, gzip = reader.gzipEncoded(), maxBytes = m_maxAnswerBytes] {
                 Answer answer;
-                const bool keepBytes = type == ResultType::Countries;
                 if (!gzip) {
                     answer.decoded = jsonFilter().decode(type, *body);
-                    if (keepBytes && answer.decoded.ok())
-                        answer.bytes = std::make_shared<const std::string>(body->view());
                     return answer;
                 }
-                // Inflated into the string the offline store then keeps: one copy of the tree's bytes.
                 std::string plain;
                 const GzipBody::Outcome inflated = GzipBody::inflate(body->view(), maxBytes, plain);
                 *body = PaddedBytes();
-                // The compressed body and the network's read buffers are free by now: their
-                // pages go back before the decode, whose peak they would otherwise add to.
-                if (keepBytes)
-                    platform::ProcessMemory::releaseFreedHeap();
                 answer.tooLarge = inflated == GzipBody::Outcome::TooLarge;
                 if (inflated == GzipBody::Outcome::Corrupt)
                     answer.decoded.error = QStringLiteral("the answer's gzip encoding is damaged");
                 if (inflated != GzipBody::Outcome::Ok)
                     return answer;
                 answer.decoded = jsonFilter().decode(type, plain);
-                if (keepBytes && answer.decoded.ok())
-                    answer.bytes = std::make_shared<const std::string>(std::move(plain));
                 return answer;
             },
             [this, name = op.name, status, tag = reader.entityTag(), token](Answer answer) {
@@ -357,7 +457,6 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
                                token);
                     return;
                 }
-                token->setAnswerBytes(std::move(answer.bytes));
                 announce(answer.decoded, name, status, tag, token);
             });
         return;

@@ -12,12 +12,22 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+namespace platform {
+struct TreeIndex;
+}
+namespace model {
+struct TreeIntakeResult;
+}
+
 class QNetworkAccessManager;
 
 namespace services::tarvelo {
 
 class JsonFilter;
 class ReplyReader;
+class TreeDownload;
 class XmlFilter;
 
 // The data service client: a fixed table of nine operations, each a method that sends one
@@ -48,8 +58,13 @@ public:
     [[nodiscard]] const Operation *operation(const QString &name) const;
     [[nodiscard]] bool isInitialized() const { return m_initialized; }
 
-    // Lowers (or raises) the answer size bound of this object, MaxAnswerBytes by default.
-    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
+    // Lowers (or raises) the answer size bound of this object, MaxAnswerBytes by default. The
+    // country tree streams into the offline store and has no bound unless one is set here.
+    void setMaxAnswerBytes(qint64 bytes)
+    {
+        m_maxAnswerBytes = bytes;
+        m_treeMaxBytes = bytes;
+    }
     [[nodiscard]] qint64 maxAnswerBytes() const { return m_maxAnswerBytes; }
 
     // The operations, in the table's order.
@@ -86,9 +101,15 @@ private:
         QNetworkRequest request; // without If-None-Match
         QByteArray form;
         QByteArray heldTag; // the tag sent in If-None-Match; empty when none was
+        // The pieces of the tree that tag names, when the changes since it were asked for.
+        std::shared_ptr<const platform::TreeIndex> heldIndex;
     };
     void dispatch(const Operation &op, Sent sent, const AsyncTokenPtr &token, bool mayRevalidate);
     void completed(ReplyReader &reader, const Operation &op, const Sent &sent, const AsyncTokenPtr &token);
+    void treeCompleted(TreeDownload &download, const Operation &op, const Sent &sent, const AsyncTokenPtr &token);
+    void heldTreeStands(const Operation &op, const Sent &sent, const AsyncTokenPtr &token, const QByteArray &answerTag);
+    void deliverTree(const std::shared_ptr<model::TreeIntakeResult> &intake, const QString &operation, int status,
+                     const QByteArray &entityTag, const AsyncTokenPtr &token);
     void announce(const Decoded<QVariant> &decoded, const QString &operation, int status, const QByteArray &entityTag,
                   const AsyncTokenPtr &token);
     void failLater(const Fault &fault, const AsyncTokenPtr &token);
@@ -96,6 +117,7 @@ private:
     QList<Operation> m_operations;
     QPointer<QNetworkAccessManager> m_network;
     qint64 m_maxAnswerBytes = MaxAnswerBytes;
+    qint64 m_treeMaxBytes = -1;
     bool m_initialized = false;
 };
 
