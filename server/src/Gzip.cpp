@@ -16,13 +16,42 @@ namespace {
 constexpr std::size_t kPieceBytes = 1u << 20;
 constexpr unsigned kMaxPieces = 8;
 
+// A deflate stream kept by each thread and reset between texts: setting one up allocates
+// and clears a few hundred kilobytes, far more work than compressing a small piece of the tree.
+class ReusedDeflate
+{
+public:
+    ~ReusedDeflate()
+    {
+        if (m_level >= 0)
+            deflateEnd(&m_zs);
+    }
+    z_stream &ready(int level)
+    {
+        if (m_level != level) {
+            if (m_level >= 0)
+                deflateEnd(&m_zs);
+            m_level = -1;
+            m_zs = {};
+            // 15 window bits + 16 selects the gzip header and trailer instead of zlib's.
+            if (deflateInit2(&m_zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw std::runtime_error("deflateInit2 failed");
+            m_level = level;
+        } else if (deflateReset(&m_zs) != Z_OK) {
+            throw std::runtime_error("deflateReset failed");
+        }
+        return m_zs;
+    }
+
+private:
+    z_stream m_zs {};
+    int m_level = -1;
+};
+
 std::string compressWhole(std::string_view data, int level)
 {
-    z_stream zs {};
-    // 15 window bits + 16 selects the gzip header and trailer instead of zlib's.
-    if (deflateInit2(&zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-
+    thread_local ReusedDeflate reused;
+    z_stream &zs = reused.ready(level);
     std::string out;
     out.resize(deflateBound(&zs, static_cast<uLong>(data.size())));
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
@@ -31,11 +60,9 @@ std::string compressWhole(std::string_view data, int level)
     zs.avail_out = static_cast<uInt>(out.size());
     // deflateBound leaves room for the whole output, so one call finishes the stream.
     const int rc = deflate(&zs, Z_FINISH);
-    const auto written = zs.total_out;
-    deflateEnd(&zs);
     if (rc != Z_STREAM_END)
         throw std::runtime_error("deflate did not finish");
-    out.resize(written);
+    out.resize(zs.total_out);
     return out;
 }
 
