@@ -3,26 +3,9 @@
 #include "CountriesAnswer.h"
 #include "JsonText.h"
 
+#include <algorithm>
+
 namespace tarvelo::server {
-
-namespace {
-
-// The site as in the tree, with only its newest `newComments` comments.
-void appendWithNewestComments(std::string &out, const SitePiece &site, std::uint32_t newComments)
-{
-    const std::string_view text = site.text.identity;
-    const CountryTreeJson::SiteLayout &layout = site.layout;
-    if (newComments >= site.commentCount()) {
-        out.append(text);
-        return;
-    }
-    out.append(text.substr(0, layout.commentsBegin));
-    if (newComments > 0)
-        out.append(text.substr(layout.commentsBegin, layout.commentEnds[newComments - 1] - layout.commentsBegin));
-    out.append(text.substr(layout.commentsEnd));
-}
-
-} // namespace
 
 std::string ChangesSinceJson::build(const CountriesAnswer &now, std::uint64_t since, std::string_view sentTag)
 {
@@ -49,8 +32,8 @@ std::string ChangesSinceJson::build(const CountriesAnswer &now, std::uint64_t si
                 out.push_back(',');
             first = false;
             const std::optional<std::uint32_t> had = site->commentsIn(since);
-            const std::uint32_t total = site->commentCount();
-            appendWithNewestComments(out, *site, had ? total - std::min(*had, total) : total);
+            const std::uint32_t total = site->commentCount;
+            site->appendWithNewest(out, had ? total - std::min(*had, total) : total);
         }
     }
     out.append("]}");

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace tarvelo::server {
@@ -18,18 +17,12 @@ ContentDigest::Bytes ContentDigest::of(std::string_view bytes)
 
 ContentDigest::Bytes ContentDigest::ofAll(const std::vector<const Bytes *> &parts)
 {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    for (const Bytes *part : parts) {
-        if (EVP_DigestUpdate(context.get(), part->data(), part->size()) != 1)
-            throw std::runtime_error("SHA-256 failed");
-    }
-    Bytes out {};
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context.get(), out.data(), &size) != 1 || size != out.size())
-        throw std::runtime_error("SHA-256 failed");
-    return out;
+    // One update over them all: OpenSSL's cost per update is far above 32 bytes' hashing.
+    std::string joined;
+    joined.reserve(parts.size() * sizeof(Bytes));
+    for (const Bytes *part : parts)
+        joined.append(reinterpret_cast<const char *>(part->data()), part->size());
+    return of(joined);
 }
 
 std::string ContentDigest::shortHex(const Bytes &digest)

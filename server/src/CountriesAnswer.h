@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ContentDigest.h"
-#include "CountryTreeJson.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,14 +25,30 @@ struct AnswerPiece
     [[nodiscard]] static AnswerPiece of(std::string identity);
 };
 
-// A site's piece of the tree, with what the answers of changes since an older version need
-// of it.
+// A run of a site's comments as the tree writes them, newest first, joined by "," and
+// followed by "," unless it holds the site's oldest comment; where each comment ends in it.
+struct CommentRun
+{
+    AnswerPiece text;
+    std::vector<std::uint32_t> commentEnds;
+};
+
+// A site's pieces of the tree: its head, its comments in runs, its tail. The runs are cut
+// by the comments' places counted from the oldest (kCommentsPerRun to a run), so a new
+// comment changes only the newest run, and any process cuts the same tree the same way.
+// With what the answers of changes since an older version need of it.
 struct SitePiece
 {
+    static constexpr std::size_t kCommentsPerRun = 64;
+
     std::int64_t index = 0;
     std::int64_t country = 0;
-    AnswerPiece text;
-    CountryTreeJson::SiteLayout layout;
+    AnswerPiece head;
+    std::vector<std::shared_ptr<const CommentRun>> runs; // newest first
+    AnswerPiece tail;
+    std::uint32_t commentCount = 0;
+    // Of the digests of its head, runs and tail, in order.
+    ContentDigest::Bytes digest {};
     // How many comments the site had from which version on (by change log number), oldest
     // first; the first entry is the version that first held it. Entries older than the
     // oldest version a process still answers for are dropped, except the last of them.
@@ -42,7 +57,10 @@ struct SitePiece
     // The comments it had in that version; none when the version did not hold it.
     [[nodiscard]] std::optional<std::uint32_t> commentsIn(std::uint64_t number) const;
     [[nodiscard]] std::uint64_t lastChanged() const { return commentCounts.back().first; }
-    [[nodiscard]] std::uint32_t commentCount() const { return static_cast<std::uint32_t>(layout.commentEnds.size()); }
+    // The site as in the tree but with only its newest `count` comments.
+    void appendWithNewest(std::string &out, std::uint32_t count) const;
+    // Sets the digest from the pieces.
+    void seal();
 };
 
 // A country's head and tail and its sites by number.
@@ -53,13 +71,24 @@ struct CountryPiece
     AnswerPiece tail;
     std::uint64_t firstHeld = 0; // the version that first held it
     std::vector<std::shared_ptr<const SitePiece>> sites;
+    // Set by seal() once the sites are in: the digest of the digests of its head, its sites
+    // and its tail, in order, and its pieces in order (sites joined by ",") for each encoding.
+    ContentDigest::Bytes digest {};
+    std::vector<std::string_view> identity;
+    std::vector<std::string_view> gzip;
+    std::size_t identitySize = 0;
+    std::size_t gzipSize = 0;
+
+    void seal();
 };
 
 // One version of the /countries answer: the tree in pieces, the list of them in order for
 // each encoding (sent as they lie, never joined), and each encoding's strong entity tag,
-// quoted as the ETag header carries it. The tag is the SHA-256 of the pieces' digests in
-// order, so equal trees have equal tags in every process and after restarts; the gzip one
-// ends in -gzip. Immutable once made, so it is shared by every request sending it.
+// quoted as the ETag header carries it. The tag is the SHA-256 of the countries' digests in
+// order, each of them of its pieces' digests (a site's of its own pieces'), so equal trees
+// have equal tags in every process and after restarts, and a change digests only what it
+// touched again; the gzip one ends in -gzip. Immutable once made, so it is shared by every
+// request sending it.
 struct CountriesAnswer
 {
     std::vector<std::shared_ptr<const CountryPiece>> countries; // by number

@@ -16,17 +16,21 @@ void appendNumberText(std::string &out, std::int64_t number)
     out.push_back('"');
 }
 
-std::uint32_t offset(const std::string &out, std::size_t start)
-{
-    return static_cast<std::uint32_t>(out.size() - start);
-}
-
 } // namespace
 
-void CountryTreeJson::appendSite(std::string &out, const SiteRecord &site, std::span<const CommentRecord> comments,
-                                 SiteLayout *layout)
+void CountryTreeJson::appendSite(std::string &out, const SiteRecord &site, std::span<const CommentRecord> comments)
 {
-    const std::size_t start = out.size();
+    appendSiteHead(out, site);
+    for (const CommentRecord &comment : comments) {
+        if (&comment != &comments.front())
+            out.push_back(',');
+        appendComment(out, site.index, comment);
+    }
+    appendSiteTail(out, site);
+}
+
+void CountryTreeJson::appendSiteHead(std::string &out, const SiteRecord &site)
+{
     out.append(R"({"sessionStatus":"VALID",)");
     JsonText::appendKey(out, "site");
     JsonText::appendOptional(out, site.site);
@@ -41,30 +45,25 @@ void CountryTreeJson::appendSite(std::string &out, const SiteRecord &site, std::
     out.append(R"(,"_explicitType":"valueObjects.Sites","date":)");
     JsonText::appendOptional(out, site.date);
     out.append(R"(,"comments":[)");
-    if (layout) {
-        layout->commentsBegin = offset(out, start);
-        layout->commentEnds.clear();
-        layout->commentEnds.reserve(comments.size());
-    }
-    for (const CommentRecord &comment : comments) {
-        if (&comment != &comments.front())
-            out.push_back(',');
-        out.append(R"({"sessionStatus":"VALID","site":)");
-        appendNumberText(out, site.index);
-        out.append(R"(,"author":)");
-        JsonText::appendOptional(out, comment.author);
-        out.append(R"(,"index":)");
-        appendNumberText(out, comment.index);
-        out.append(R"(,"_explicitType":"valueObjects.Comments","comment":)");
-        JsonText::appendOptional(out, comment.comment);
-        out.append(R"(,"date":)");
-        JsonText::appendOptional(out, comment.date);
-        out.push_back('}');
-        if (layout)
-            layout->commentEnds.push_back(offset(out, start));
-    }
-    if (layout)
-        layout->commentsEnd = offset(out, start);
+}
+
+void CountryTreeJson::appendComment(std::string &out, std::int64_t site, const CommentRecord &comment)
+{
+    out.append(R"({"sessionStatus":"VALID","site":)");
+    appendNumberText(out, site);
+    out.append(R"(,"author":)");
+    JsonText::appendOptional(out, comment.author);
+    out.append(R"(,"index":)");
+    appendNumberText(out, comment.index);
+    out.append(R"(,"_explicitType":"valueObjects.Comments","comment":)");
+    JsonText::appendOptional(out, comment.comment);
+    out.append(R"(,"date":)");
+    JsonText::appendOptional(out, comment.date);
+    out.push_back('}');
+}
+
+void CountryTreeJson::appendSiteTail(std::string &out, const SiteRecord &site)
+{
     out.append(R"(],"country":)");
     appendNumberText(out, site.country);
     out.append(R"(,"observations":)");

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace tarvelo::server {
 
@@ -26,17 +25,14 @@ class CountryTreeJson
 public:
     [[nodiscard]] static std::string build(const BirdingContent &tree);
 
-    // Where a site's comments lie in its text, in bytes from its start, so an answer can
-    // carry only the newest of them.
-    struct SiteLayout
-    {
-        std::uint32_t commentsBegin = 0; // just after "comments":[
-        std::uint32_t commentsEnd = 0;   // the ] that closes them
-        std::vector<std::uint32_t> commentEnds; // just after each comment, newest first
-    };
-    // One site object with its comments (given newest first), as it appears in the tree.
-    static void appendSite(std::string &out, const SiteRecord &site, std::span<const CommentRecord> comments,
-                           SiteLayout *layout = nullptr);
+    // One site object with its comments (given newest first), as it appears in the tree:
+    // its head, the comments joined by ",", its tail.
+    static void appendSite(std::string &out, const SiteRecord &site, std::span<const CommentRecord> comments);
+    // The site's fields up to "comments":[ and those after the comments' ].
+    static void appendSiteHead(std::string &out, const SiteRecord &site);
+    static void appendSiteTail(std::string &out, const SiteRecord &site);
+    // One comment of a site.
+    static void appendComment(std::string &out, std::int64_t site, const CommentRecord &comment);
     // What comes before a country's sites ({..."sites":[) and after them (],...}).
     static void appendCountryHead(std::string &out, const CountryRecord &country);
     static void appendCountryTail(std::string &out, const CountryRecord &country);

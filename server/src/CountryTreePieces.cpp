@@ -2,6 +2,7 @@
 
 #include "BirdingStore.h"
 #include "CountriesAnswer.h"
+#include "CountryTreeJson.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,17 +40,61 @@ std::span<const CommentRecord> find(const std::unordered_map<std::int64_t, std::
     return found == bySite.end() ? std::span<const CommentRecord>() : found->second;
 }
 
-std::shared_ptr<const SitePiece> makeSite(const SiteRecord &record, std::span<const CommentRecord> comments, Counts counts,
-                                          std::uint64_t number)
+// The text's piece: the held one when it is the same text (no compressing again).
+AnswerPiece pieceOf(std::string text, const AnswerPiece *held)
+{
+    if (held && held->identity == text)
+        return *held;
+    return AnswerPiece::of(std::move(text));
+}
+
+// A site's pieces from its record and all its comments, newest first. With the site's held
+// pieces, a part whose text is unchanged keeps its piece: a new comment compresses only the
+// newest run again.
+std::shared_ptr<const SitePiece> makeSite(const SiteRecord &record, std::span<const CommentRecord> comments,
+                                          const SitePiece *held, Counts counts, std::uint64_t number)
 {
     auto site = std::make_shared<SitePiece>();
     site->index = record.index;
     site->country = record.country;
-    std::string text;
-    CountryTreeJson::appendSite(text, record, comments, &site->layout);
-    site->text = AnswerPiece::of(std::move(text));
-    counts.emplace_back(number, site->commentCount());
+    site->commentCount = static_cast<std::uint32_t>(comments.size());
+    std::string head;
+    CountryTreeJson::appendSiteHead(head, record);
+    site->head = pieceOf(std::move(head), held ? &held->head : nullptr);
+
+    // Run r holds the comments r * kCommentsPerRun ... counted from the oldest; the runs
+    // are listed newest first, as the comments are.
+    constexpr std::size_t perRun = SitePiece::kCommentsPerRun;
+    const std::size_t total = comments.size();
+    const std::size_t runs = (total + perRun - 1) / perRun;
+    const std::size_t heldRuns = held ? held->runs.size() : 0;
+    for (std::size_t r = runs; r-- > 0;) {
+        // Its place in the newest-first list.
+        const std::size_t first = total - std::min(total, (r + 1) * perRun);
+        const std::size_t end = total - r * perRun;
+        std::string text;
+        std::vector<std::uint32_t> ends;
+        for (std::size_t c = first; c < end; ++c) {
+            if (c != first)
+                text.push_back(',');
+            CountryTreeJson::appendComment(text, record.index, comments[c]);
+            ends.push_back(static_cast<std::uint32_t>(text.size()));
+        }
+        if (r > 0)
+            text.push_back(',');
+        const CommentRun *heldRun = r < heldRuns ? held->runs[heldRuns - 1 - r].get() : nullptr;
+        if (heldRun && heldRun->text.identity == text)
+            site->runs.push_back(held->runs[heldRuns - 1 - r]);
+        else
+            site->runs.push_back(std::make_shared<const CommentRun>(CommentRun { AnswerPiece::of(std::move(text)), std::move(ends) }));
+    }
+
+    std::string tail;
+    CountryTreeJson::appendSiteTail(tail, record);
+    site->tail = pieceOf(std::move(tail), held ? &held->tail : nullptr);
+    counts.emplace_back(number, site->commentCount);
     site->commentCounts = std::move(counts);
+    site->seal();
     return site;
 }
 
@@ -126,7 +171,7 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTr
     std::vector<std::shared_ptr<const SitePiece>> sites(content.sites.size());
     onSeveralThreads(content.sites.size(), [&](std::size_t i) {
         const SiteRecord &record = content.sites[i];
-        sites[i] = makeSite(record, find(comments, record.index), {}, tree.changeNumber);
+        sites[i] = makeSite(record, find(comments, record.index), nullptr, {}, tree.changeNumber);
     });
     std::size_t next = 0;
     for (const auto &country : countries) {
@@ -134,6 +179,7 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTr
             ++next;
         for (; next < sites.size() && sites[next]->country == country->index; ++next)
             country->sites.push_back(sites[next]);
+        country->seal();
     }
     return CountriesAnswer::assemble({ countries.begin(), countries.end() }, tree.changeNumber);
 }
@@ -184,13 +230,13 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
         }
         const SiteRecord &record = changes.sites[nextRecord++];
         const std::span<const CommentRecord> siteComments = find(comments, index);
-        if (before && (before->country != record.country || siteComments.size() < before->commentCount()))
+        if (before && (before->country != record.country || siteComments.size() < before->commentCount))
             return nullptr;
         const std::optional<std::size_t> country = countryAt(record.country);
         if (!country)
             continue; // a stray site, left out as from the whole tree
-        auto site = makeSite(record, siteComments, before ? keptCounts(before->commentCounts, keepFrom) : Counts(),
-                             changes.newest);
+        auto site = makeSite(record, siteComments, before.get(),
+                             before ? keptCounts(before->commentCounts, keepFrom) : Counts(), changes.newest);
         ++sitesMade;
         auto &sites = writable(*country).sites;
         const auto at = std::lower_bound(sites.begin(), sites.end(), index, bySiteNumber);
@@ -199,6 +245,8 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
         else
             sites.insert(at, std::move(site));
     }
+    for (auto &[position, country] : copies)
+        country->seal();
     return CountriesAnswer::assemble(std::move(countries), changes.newest);
 }
 

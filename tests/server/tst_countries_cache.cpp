@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -304,6 +305,52 @@ private slots:
         for (const auto &country : before->countries)
             sitesBefore += country->sites.size();
         QCOMPARE(shared, sitesBefore);
+    }
+
+    void aCommentCompressesOnlyItsSitesNewestRun()
+    {
+        // Runs of comments are cut counting from the oldest, so the runs before the newest
+        // stay as they are; and the answers of changes take comments across runs.
+        GatedCache held;
+        const std::int64_t site = held.createSite("Busy");
+        const auto comment = [&](int n) {
+            QCOMPARE(held.store->createComment({ site, {}, "Comment " + std::to_string(n), {} }).outcome, CreateOutcome::Created);
+        };
+        for (int n = 0; n < 60; ++n)
+            comment(n);
+        const Answer sixty = held.cache->current();
+        for (int n = 60; n < 70; ++n)
+            comment(n);
+        const Answer seventy = held.cache->current();
+        comment(70);
+        const Answer seventyOne = held.cache->current();
+        QVERIFY(seventyOne->identityText() == wholeTree(*held.store));
+
+        const auto busy = [&](const Answer &answer) {
+            for (const auto &piece : answer->countries[1]->sites) {
+                if (piece->index == site)
+                    return piece;
+            }
+            return std::shared_ptr<const SitePiece>();
+        };
+        QVERIFY(busy(seventy) && busy(seventyOne));
+        QCOMPARE(busy(seventy)->runs.size(), std::size_t(2));
+        QCOMPARE(busy(seventyOne)->runs.size(), std::size_t(2));
+        QVERIFY(busy(seventyOne)->runs[0] != busy(seventy)->runs[0]); // the newest run, one comment more
+        QCOMPARE(busy(seventyOne)->runs[1], busy(seventy)->runs[1]);   // the oldest 64, the same piece
+
+        // Ten comments since sixty: six in the newest run, four in the one before.
+        const BirdingContent content = held.store->content(BirdingStore::Parts::Tree);
+        std::vector<CommentRecord> newest;
+        for (const CommentRecord &c : content.comments) {
+            if (c.site == site && newest.size() < 11)
+                newest.push_back(c);
+        }
+        const SiteRecord &record = *std::find_if(content.sites.begin(), content.sites.end(),
+                                                 [&](const SiteRecord &r) { return r.index == site; });
+        std::string expected;
+        CountryTreeJson::appendSite(expected, record, std::span(newest));
+        QCOMPARE(siteObjects(ChangesSinceJson::build(*seventyOne, sixty->number, "x")), std::vector<std::string> { expected });
     }
 
     void readersTheHeldTreeCoversDoNotWait()
