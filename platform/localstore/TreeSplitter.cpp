@@ -149,14 +149,18 @@ bool TreeSplitter::feed(std::string_view chunk)
     const char *pieceFrom = m_inPiece ? begin : nullptr;
 
     auto offset = [&](const char *q) { return base + static_cast<std::uint64_t>(q - begin); };
+    auto tooLarge = [&] {
+        return pieceFrom ? fail(m_pieceStart, "a site larger than " + std::to_string(m_maxPieceBytes) + " bytes, starting")
+                         : fail(m_countryStart, "a country larger than " + std::to_string(m_maxPieceBytes)
+                                                    + " bytes without its sites, starting");
+    };
     auto takeHead = [&](const char *to) {
         if (m_head.size() + static_cast<std::size_t>(to - headFrom) > m_maxPieceBytes)
-            return fail(m_countryStart, "a country larger than " + std::to_string(m_maxPieceBytes)
-                                            + " bytes without its sites, starting");
+            return tooLarge();
         m_head.append(headFrom, to);
         return true;
     };
-    auto stop = [&] {
+    auto halt = [&] {
         m_state = State::Stopped;
         m_consumed = offset(p);
         return false;
@@ -172,7 +176,7 @@ bool TreeSplitter::feed(std::string_view chunk)
         head.resize(size + SpareBytes);
         head.resize(size);
         m_state = State::AfterCountry;
-        return m_handler.country(std::move(head), m_sitesAt) || stop();
+        return m_handler.country(std::move(head), m_sitesAt) || halt();
     };
     // The skipped value's last byte is at p - 1.
     auto endValue = [&] {
@@ -180,9 +184,6 @@ bool TreeSplitter::feed(std::string_view chunk)
             m_state = State::AfterValue;
             return true;
         }
-        const auto size = m_piece.size() + static_cast<std::size_t>(p - pieceFrom);
-        if (size > m_maxPieceBytes)
-            return fail(m_pieceStart, "a site larger than " + std::to_string(m_maxPieceBytes) + " bytes, starting");
         std::string_view site(pieceFrom, static_cast<std::size_t>(p - pieceFrom));
         if (!m_piece.empty()) {
             m_piece.append(site);
@@ -195,7 +196,7 @@ bool TreeSplitter::feed(std::string_view chunk)
             m_piece = std::string();
         else
             m_piece.clear();
-        return go || stop();
+        return go || halt();
     };
     auto startSite = [&] {
         m_skippingSite = true;
@@ -213,6 +214,15 @@ bool TreeSplitter::feed(std::string_view chunk)
     };
 
     while (p < end) {
+        // Where the piece being taken (a site or a country's head) would outgrow the bound:
+        // refused at that very byte, so that the outcome never depends on how the answer is cut.
+        const char *limit = end;
+        if (pieceFrom && m_maxPieceBytes - m_piece.size() < static_cast<std::size_t>(end - pieceFrom))
+            limit = pieceFrom + (m_maxPieceBytes - m_piece.size());
+        else if (headFrom && m_maxPieceBytes - m_head.size() < static_cast<std::size_t>(end - headFrom))
+            limit = headFrom + (m_maxPieceBytes - m_head.size());
+        if (p >= limit)
+            return tooLarge();
         const char c = *p;
         if (isSpace(c) && skipsSpace(m_state)) {
             ++p;
@@ -316,9 +326,9 @@ bool TreeSplitter::feed(std::string_view chunk)
             ++p;
             break;
         case State::Scalar:
-            while (p < end && !endsScalar(*p))
+            while (p < limit && !endsScalar(*p))
                 ++p;
-            if (p < end)
+            if (p < limit)
                 m_state = State::AfterValue;
             break;
         case State::SitesNull:
@@ -362,9 +372,9 @@ bool TreeSplitter::feed(std::string_view chunk)
             }
             break;
         case State::Skip: {
-            while (p < end && !Structural[static_cast<unsigned char>(*p)])
+            while (p < limit && !Structural[static_cast<unsigned char>(*p)])
                 ++p;
-            if (p == end)
+            if (p == limit)
                 break;
             const char s = *p;
             if (s == '"') {
@@ -381,9 +391,9 @@ bool TreeSplitter::feed(std::string_view chunk)
             break;
         }
         case State::SkipString:
-            while (p < end && *p != '"' && *p != '\\')
+            while (p < limit && *p != '"' && *p != '\\')
                 ++p;
-            if (p == end)
+            if (p == limit)
                 break;
             m_state = *p == '\\' ? State::SkipEscape : State::Skip;
             ++p;
@@ -404,11 +414,8 @@ bool TreeSplitter::feed(std::string_view chunk)
 
     if (headFrom && !takeHead(end))
         return false;
-    if (pieceFrom) {
-        if (m_piece.size() + static_cast<std::size_t>(end - pieceFrom) > m_maxPieceBytes)
-            return fail(m_pieceStart, "a site larger than " + std::to_string(m_maxPieceBytes) + " bytes, starting");
-        m_piece.append(pieceFrom, end);
-    }
+    if (pieceFrom)
+        m_piece.append(pieceFrom, end); // within the bound, which the walk keeps
     m_inHead = headFrom != nullptr;
     m_inPiece = pieceFrom != nullptr;
     m_consumed = base + chunk.size();

@@ -262,6 +262,11 @@ private slots:
                                              << "a site larger than 18 bytes, starting at byte 14" << 18;
         QTest::newRow("country over the bound") << jb("[{'n':'01','sites':[{'a':'0123456789'}]}]")
                                                 << "a country larger than 20 bytes without its sites, starting at byte 1" << 20;
+        QTest::newRow("site over the bound, broken past it") << jb("[{'sites':[{'a':'0123456789012345'],")
+                                                            << "a site larger than 18 bytes, starting at byte 11" << 18;
+        QTest::newRow("country over the bound, broken past it") << jb("[{'n':'0123456789012345678'x")
+                                                               << "a country larger than 20 bytes without its sites, starting at byte 1"
+                                                               << 20;
         QTest::newRow("unterminated country over the bound") << jb("[{'n':'0123456789012345678901234567890")
                                                              << "a country larger than 20 bytes without its sites, starting at byte 1"
                                                              << 20;
