@@ -75,6 +75,11 @@ ApplicationWindow {
         onFirstTabStateRequested: (name) => { if (aboutStack.currentItem) aboutStack.currentItem.state = name }
         firstTabSelected: tabShell.currentIndex === 0
     }
+    Connections {
+        target: aboutStack.currentItem
+        ignoreUnknownSignals: true
+        function onTryAgainRequested() { startup.tryAgain() }
+    }
 
     // Runs once the application has initialised, before any screen lays itself out.
     function initializeHandler() {

@@ -1,19 +1,48 @@
 #include "StartupSync.h"
 
 #include "model/GlobalSettings.h"
+#include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
-#include "model/TreeRefresh.h"
 #include "valueObjects/RecordTypes.h"
+
+#include <QNetworkInformation>
+
+#include <algorithm>
 
 namespace shell {
 
-StartupSync::StartupSync(QObject *parent)
-    : QObject(parent), m_refresh(std::make_unique<model::TreeRefresh>())
+namespace {
+
+struct RetryPauses
 {
+    std::chrono::milliseconds first{5000};
+    std::chrono::milliseconds longest{60000};
+};
+
+RetryPauses &retryPauses()
+{
+    static RetryPauses pauses;
+    return pauses;
+}
+
+} // namespace
+
+StartupSync::StartupSync(QObject *parent) : QObject(parent), m_refresh(std::make_unique<model::TreeRefresh>())
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_retryOffered && !m_asking)
+            send();
+    });
 }
 
 StartupSync::~StartupSync() = default;
+
+void StartupSync::setRetryPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    retryPauses() = {first, std::max(first, longest)};
+}
 
 void StartupSync::setFirstTabSelected(bool selected)
 {
@@ -31,49 +60,121 @@ void StartupSync::setStatus(const QString &status)
     emit statusChanged();
 }
 
+void StartupSync::setRetryOffered(bool offered)
+{
+    if (offered == m_retryOffered)
+        return;
+    m_retryOffered = offered;
+    emit retryOfferedChanged();
+}
+
 void StartupSync::go()
 {
     if (m_started)
-        return; // one start-up call per run
+        return; // one start-up synchronisation per run
     m_started = true;
-    m_resultConnection = connect(m_refresh.get(), &model::TreeRefresh::answered, this, [this] { ResultHandler(); });
-    m_faultConnection = connect(m_refresh.get(), &model::TreeRefresh::failed, this, [this] { FaultHandler(); });
+    m_nextPause = retryPauses().first;
     // The store's file is read in the background first: the request asks for the tree only
-    // if it differs from the stored one.
-    model::proxy::CountriesProxy::openInBackground(
-        this, [this, id = model::GlobalSettings::UserID(), session = model::GlobalSettings::SessionID()] {
-            getCountries(id, session);
-        });
+    // if it differs from the stored one, and a stored tree is shown without waiting for it.
+    model::proxy::CountriesProxy::openInBackground(this, [this] {
+        send();
+        showStoredTree();
+    });
 }
 
-void StartupSync::getCountries(const QString &id, const QString &sessionId)
+void StartupSync::showStoredTree()
 {
-    m_refresh->start(id, sessionId);
+    model::proxy::CountriesProxy::readStoredInBackground(this, [this](valueObjects::CountryTree stored) {
+        if (!stored || stored->isEmpty() || m_storedShown || m_status != QLatin1String("pending"))
+            return;
+        m_storedShown = true;
+        if (m_firstTabSelected)
+            emit firstTabStateRequested(QStringLiteral("About"));
+    });
+}
+
+void StartupSync::send()
+{
+    m_retry.stop();
+    m_asking = true;
+    disconnect(m_resultConnection);
+    disconnect(m_faultConnection);
+    if (m_refresh)
+        m_refresh.release()->deleteLater(); // it may be the sender of the signal that led here
+    m_refresh = std::make_unique<model::TreeRefresh>();
+    m_resultConnection = connect(m_refresh.get(), &model::TreeRefresh::answered, this, [this] { ResultHandler(); });
+    m_faultConnection = connect(m_refresh.get(), &model::TreeRefresh::failed, this, [this] { FaultHandler(); });
+    getCountries(model::GlobalSettings::UserID(), model::GlobalSettings::SessionID());
+}
+
+void StartupSync::getCountries(const QString &id, const QString &sessionId) { m_refresh->start(id, sessionId); }
+
+void StartupSync::tryAgain()
+{
+    if (!m_started || m_status == QLatin1String("pending"))
+        return;
+    setStatus(QStringLiteral("pending"));
+    if (m_firstTabSelected)
+        emit firstTabStateRequested(QStringLiteral("AboutData"));
+    // A request sent by itself may be on its way already: its outcome is the one awaited.
+    if (!m_asking)
+        send();
 }
 
 void StartupSync::ResultHandler()
 {
     disconnect(m_resultConnection);
+    m_asking = false;
     // The refresh has held the answer, written it behind and audited it, as the assignment of
     // the tree does; start-up goes on from here.
+    m_retry.stop();
+    setRetryOffered(false);
     setStatus(QStringLiteral("answered"));
     if (!m_firstTabSelected)
         return;
     emit firstTabStateRequested(QStringLiteral("About"));
-    requestStoreItems();
+    if (m_storeItemsRequests == 0)
+        requestStoreItems();
 }
 
 void StartupSync::FaultHandler()
 {
     disconnect(m_faultConnection);
-    // The stored tree is decoded in the background, and is then held for the screens.
+    m_asking = false;
+    // The stored tree, if any, is read in the background and held for the screens.
     model::proxy::CountriesProxy::readStoredInBackground(this, [this](valueObjects::CountryTree stored) {
         setStatus(QStringLiteral("failed"));
+        const bool nothingStored = !stored || stored->isEmpty();
+        // With a stored tree the app goes on with it; with none, it keeps trying.
+        setRetryOffered(nothingStored);
+        if (nothingStored)
+            retryLater();
         if (!m_firstTabSelected)
             return;
-        const bool nothingStored = !stored || stored->isEmpty();
         emit firstTabStateRequested(nothingStored ? QStringLiteral("NoData") : QStringLiteral("About"));
     });
+}
+
+void StartupSync::retryLater()
+{
+    watchTheNetwork();
+    m_retry.start(m_nextPause);
+    m_nextPause = std::min(m_nextPause * 2, retryPauses().longest);
+}
+
+void StartupSync::watchTheNetwork()
+{
+    if (m_networkWatched)
+        return;
+    m_networkWatched = true;
+    // Where the platform tells when the network comes back, the request goes out at once then.
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                if (m_retryOffered && !m_asking && reachability == QNetworkInformation::Reachability::Online)
+                    send();
+            });
 }
 
 void StartupSync::requestStoreItems()

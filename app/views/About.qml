@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tarvelo
 
 // The first tab's root screen: a busy indicator while the start-up synchronisation runs, then
-// the about artwork, or the offline notice when nothing was ever stored. The shell switches the
-// state by name ("AboutData", "About", "NoData").
+// the about artwork, or the offline notice with "Try again" when nothing was ever stored. The
+// shell switches the state by name ("AboutData", "About", "NoData").
 Item {
     id: about
     objectName: "About"
@@ -14,6 +14,8 @@ Item {
     readonly property bool tabBarVisible: state === "About"
     readonly property alias controller: controller
     readonly property alias debugTxt: controller.debugTxt
+    // The offline notice's "Try again" was pressed.
+    signal tryAgainRequested()
 
     state: "AboutData"
     property string _previousState: "AboutData"
@@ -219,6 +221,19 @@ Item {
         lineHeight: 1.1
     }
 
+    // Asks for the tree again; shown with the offline notice only.
+    LoginChoiceButton {
+        id: tryAgain
+        objectName: "tryAgainButton"
+        visible: false
+        text: qsTr("Try again")
+        font.pixelSize: Math.max(16, controller.infoTextSize)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: about.height - 1.5 * about.margin - height
+        focus: visible
+        onClicked: about.tryAgainRequested()
+    }
+
     states: [
         State {
             name: "AboutData"
@@ -256,8 +271,9 @@ Item {
                 visible: true
                 text: controller.offlineNotice
                 y: 1.5 * about.margin
-                height: about.height - 3 * about.margin
+                height: tryAgain.y - 2.5 * about.margin
             }
+            PropertyChanges { target: tryAgain; visible: true }
         }
     ]
 }

@@ -3,6 +3,7 @@
 #include "ScreenLayouts.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"
+#include "model/proxy/TreeNotice.h"
 
 namespace views {
 
@@ -12,6 +13,11 @@ using model::proxy::CurrentProxy;
 CountriesController::CountriesController(QObject *parent)
     : ScreenController(ScreenLayouts::CountriesTablets, parent), m_model(this), m_fill([this] { fill(); }, this)
 {
+    // A refresh that lands while the list is shown fills it again from the tree held now.
+    connect(&model::proxy::TreeNotice::instance(), &model::proxy::TreeNotice::treeReplaced, this, [this] {
+        if (m_shown && !m_fill.isPending())
+            fill();
+    });
 }
 
 void CountriesController::applyLayout(shell::LayoutSet set)
@@ -24,6 +30,7 @@ void CountriesController::applyLayout(shell::LayoutSet set)
 
 void CountriesController::screenActivated()
 {
+    m_shown = true;
     m_model.setList(nullptr);
     m_fill.start();
     emit fillPendingChanged();

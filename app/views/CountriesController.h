@@ -46,6 +46,7 @@ protected:
     void applyLayout(shell::LayoutSet set) override;
 
 private:
+    bool m_shown = false; // activated at least once
     void fill();
 
     CountriesListModel m_model;

@@ -3,6 +3,7 @@
 #include "ScreenLayouts.h"
 #include "TreeLookup.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "model/proxy/CurrentProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
@@ -15,6 +16,11 @@ using model::proxy::CurrentProxy;
 LatestInfoController::LatestInfoController(QObject *parent)
     : ScreenController(ScreenLayouts::LatestInfoTablets, parent), m_model(this)
 {
+    // A refresh that lands while the comments are shown fills them again from the tree held now.
+    connect(&model::proxy::TreeNotice::instance(), &model::proxy::TreeNotice::treeReplaced, this, [this] {
+        if (m_shown)
+            showComments();
+    });
 }
 
 void LatestInfoController::setRecord(const QVariant &record)
@@ -47,6 +53,12 @@ void LatestInfoController::applyLayout(shell::LayoutSet set)
 }
 
 void LatestInfoController::screenActivated()
+{
+    m_shown = true;
+    showComments();
+}
+
+void LatestInfoController::showComments()
 {
     // The comments come from the tree stored now (a refresh after adding a comment shows at
     // once), the button from the record handed over; after a refresh the two may differ.

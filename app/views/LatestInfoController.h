@@ -58,6 +58,9 @@ protected:
     void applyLayout(shell::LayoutSet set) override;
 
 private:
+    void showComments();
+
+    bool m_shown = false; // activated at least once
     valueObjects::SitesPtr m_record;
     CommentsListModel m_model;
     QString m_countryName;

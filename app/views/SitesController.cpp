@@ -3,6 +3,7 @@
 #include "ScreenLayouts.h"
 #include "TreeLookup.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "model/proxy/CurrentProxy.h"
 #include "valueObjects/Countries.h"
 
@@ -14,6 +15,11 @@ using model::proxy::CurrentProxy;
 SitesController::SitesController(QObject *parent)
     : ScreenController(ScreenLayouts::SitesTablets, parent), m_model(this), m_fill([this] { fill(); }, this)
 {
+    // A refresh that lands while the list is shown fills it again from the tree held now.
+    connect(&model::proxy::TreeNotice::instance(), &model::proxy::TreeNotice::treeReplaced, this, [this] {
+        if (m_shown && !m_fill.isPending())
+            fill();
+    });
 }
 
 void SitesController::setRecord(const QVariant &record)
@@ -41,6 +47,7 @@ void SitesController::applyLayout(shell::LayoutSet set)
 
 void SitesController::screenActivated()
 {
+    m_shown = true;
     m_model.setList(nullptr);
     m_fill.start();
     emit fillPendingChanged();

@@ -57,6 +57,7 @@ protected:
     void applyLayout(shell::LayoutSet set) override;
 
 private:
+    bool m_shown = false; // activated at least once
     void fill();
 
     valueObjects::CountriesPtr m_record;

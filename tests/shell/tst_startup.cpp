@@ -14,6 +14,10 @@
 #include "services/tarvelo/Tarvelo.h"
 #include "valueObjects/Countries.h"
 
+#include "localstore/LocalSharedStore.h"
+#include "ui/ScreenHarness.h"
+
+#include <QAccessible>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -145,9 +149,12 @@ private slots:
 
         MainHarness main;
         QVERIFY(main.window());
-        // Until the answer: the loading state with the tab bar hidden.
-        QCOMPARE(main.aboutState(), QStringLiteral("AboutData"));
-        QVERIFY(!main.tabBarVisible());
+        // Until the answer: the loading state with the tab bar hidden, unless a tree is stored,
+        // which is shown without waiting for the answer.
+        if (stored.isEmpty()) {
+            QCOMPARE(main.aboutState(), QStringLiteral("AboutData"));
+            QVERIFY(!main.tabBarVisible());
+        }
 
         QVERIFY(main.waitForStartup());
         QCOMPARE(main.aboutState(), state);
@@ -235,9 +242,85 @@ private slots:
         QCOMPARE(firstStoredCountry(), status == 200 ? QStringLiteral("Spain") : QString());
     }
 
-    // A failed start-up call detaches only the failure listener, and nothing is retried.
+    // With a stored tree the lists are usable at once, while the request is still on its way to
+    // a server that never answers; nothing waits for the request's time limit.
+    void storedTreeShownWhileTheServerIsSilent()
+    {
+        CountriesProxy::setCountries(storedTree(QStringLiteral("Poland")), "\"p1\"");
+        platform::LocalSharedStore::closeAll(); // as at a start: the tree comes off the device
+        m_server.respond(HttpFixture::Response{200, QByteArray(), "application/json", true, HttpFixture::Ending::Never});
+        Tarvelo::setDataServiceBaseUrl(m_server.baseUrl());
+        MainHarness main;
+        QTRY_COMPARE_WITH_TIMEOUT(main.aboutState(), QStringLiteral("About"), 5000);
+        QVERIFY(main.tabBarVisible());
+        QCOMPARE(main.startup()->property("status").toString(), QStringLiteral("pending"));
+        main.selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(main.top(1) && ScreenHarness::item(main.top(1), QStringLiteral("countriesList")), 5000);
+        QQuickItem *list = ScreenHarness::item(main.top(1), QStringLiteral("countriesList"));
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 1, 5000);
+        QCOMPARE(main.startup()->property("status").toString(), QStringLiteral("pending"));
+    }
+
+    // Nothing stored and no server: the offline notice offers "Try again", to the screen reader
+    // too; pressed once the server is back, it brings the tree, and the list that the next
+    // refresh brings is shown without any tap.
+    void nothingStoredOffersTryAgain()
+    {
+        CountriesProxy::setCountries(nullptr);
+        shell::StartupSync::setRetryPauses(std::chrono::hours(1), std::chrono::hours(1));
+        const auto restore = qScopeGuard([] { shell::StartupSync::setRetryPauses(std::chrono::seconds(5), std::chrono::seconds(60)); });
+        m_server.respond(HttpFixture::Response{500, "{}", "application/json", true});
+        Tarvelo::setDataServiceBaseUrl(m_server.baseUrl());
+        MainHarness main;
+        QTRY_COMPARE_WITH_TIMEOUT(main.aboutState(), QStringLiteral("NoData"), 10000);
+        QQuickItem *tryAgain = ScreenHarness::item(main.about(), QStringLiteral("tryAgainButton"));
+        QVERIFY(tryAgain && tryAgain->isVisible());
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(tryAgain);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Try again"));
+        QVERIFY(button->actionInterface() && button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+        m_server.respond([](const HttpFixture::Request &r) -> HttpFixture::Response {
+            if (r.path == "/gateway.php")
+                return {200, QByteArray(), "application/x-amf", true};
+            return {200, OneCountry, "application/json", true};
+        });
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(main.aboutState(), QStringLiteral("AboutData"));
+        QTRY_COMPARE_WITH_TIMEOUT(main.aboutState(), QStringLiteral("About"), 10000);
+        QVERIFY(!tryAgain->isVisible());
+        QCOMPARE(main.startup()->property("storeItemsRequests").toInt(), 1);
+        QCOMPARE(firstStoredCountry(), QStringLiteral("Spain"));
+    }
+
+    // Nothing stored: the request goes out again by itself, after a pause that grows.
+    void nothingStoredRetriesByItself()
+    {
+        CountriesProxy::setCountries(nullptr);
+        shell::StartupSync::setRetryPauses(std::chrono::milliseconds(50), std::chrono::milliseconds(100));
+        const auto restore = qScopeGuard([] { shell::StartupSync::setRetryPauses(std::chrono::seconds(5), std::chrono::seconds(60)); });
+        int asked = 0;
+        m_server.respond([&](const HttpFixture::Request &r) -> HttpFixture::Response {
+            if (r.path == "/gateway.php")
+                return {200, QByteArray(), "application/x-amf", true};
+            return ++asked < 3 ? HttpFixture::Response{503, "{}", "application/json", true}
+                               : HttpFixture::Response{200, OneCountry, "application/json", true};
+        });
+        Tarvelo::setDataServiceBaseUrl(m_server.baseUrl());
+        MainHarness main;
+        QTRY_COMPARE_WITH_TIMEOUT(main.aboutState(), QStringLiteral("NoData"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(main.aboutState(), QStringLiteral("About"), 10000);
+        QCOMPARE(asked, 3);
+        QCOMPARE(firstStoredCountry(), QStringLiteral("Spain"));
+        QCOMPARE(main.startup()->property("retryOffered").toBool(), false);
+    }
+
+    // A failed start-up call detaches only the failure listener; with a tree stored nothing is
+    // asked again.
     void oneCallPerRun()
     {
+        CountriesProxy::setCountries(storedTree(QStringLiteral("Kenya")));
         m_server.respond(HttpFixture::Response{500, "{}", "application/json", true});
         shell::StartupSync sync;
         const qsizetype before = requestsTo("/countries");

@@ -1,6 +1,7 @@
 #include "CountriesProxy.h"
 
 #include "StoredTree.h"
+#include "TreeNotice.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "memory/ProcessMemory.h"
@@ -158,6 +159,8 @@ QByteArray CountriesProxy::EntityTag()
 void CountriesProxy::hold(const CountryTree &tree, const TreeIntakeResult *intake, const QByteArray &entityTag)
 {
     platform::LocalSharedStore &store = OfflineStore();
+    // Told once the tree is held, from the event loop: a screen that fills again reads it.
+    QMetaObject::invokeMethod(&TreeNotice::instance(), &TreeNotice::treeReplaced, Qt::QueuedConnection);
     if (!tree) {
         store.set(entry, {}, std::nullopt);
         store.set(tagEntry, {}, std::nullopt);

@@ -1,0 +1,11 @@
+#include "TreeNotice.h"
+
+namespace model::proxy {
+
+TreeNotice &TreeNotice::instance()
+{
+    static TreeNotice notice;
+    return notice;
+}
+
+} // namespace model::proxy
