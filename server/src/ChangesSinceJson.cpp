@@ -25,15 +25,19 @@ std::string ChangesSinceJson::build(const CountriesAnswer &now, std::uint64_t si
     out.append(R"(],"sites":[)");
     first = true;
     for (const auto &country : now.countries) {
-        for (const auto &site : country->sites) {
-            if (site->lastChanged() <= since)
+        for (const auto &block : country->blocks) {
+            if (block->lastChanged <= since)
                 continue;
-            if (!first)
-                out.push_back(',');
-            first = false;
-            const std::optional<std::uint32_t> had = site->commentsIn(since);
-            const std::uint32_t total = site->commentCount;
-            site->appendWithNewest(out, had ? total - std::min(*had, total) : total);
+            for (const auto &site : block->sites) {
+                if (site->lastChanged() <= since)
+                    continue;
+                if (!first)
+                    out.push_back(',');
+                first = false;
+                const std::optional<std::uint32_t> had = site->commentsIn(since);
+                const std::uint32_t total = site->commentCount;
+                site->appendWithNewest(out, had ? total - std::min(*had, total) : total);
+            }
         }
     }
     out.append("]}");

@@ -3,6 +3,7 @@
 #include "Gzip.h"
 
 #include <algorithm>
+#include <span>
 
 namespace tarvelo::server {
 
@@ -82,34 +83,130 @@ void SitePiece::seal()
     digest = ContentDigest::ofAll(parts);
 }
 
-void CountryPiece::seal()
+void SiteBlock::seal()
 {
-    std::vector<const ContentDigest::Bytes *> parts { &head.digest };
-    for (const auto &site : sites)
-        parts.push_back(&site->digest);
-    parts.push_back(&tail.digest);
-    digest = ContentDigest::ofAll(parts);
-
+    std::vector<const ContentDigest::Bytes *> parts;
     identity.clear();
     gzip.clear();
     identitySize = 0;
     gzipSize = 0;
+    lastChanged = 0;
     const auto add = [&](const AnswerPiece &piece) {
         identity.push_back(piece.identity);
         gzip.push_back(piece.gzip);
         identitySize += piece.identity.size();
         gzipSize += piece.gzip.size();
     };
-    add(head);
     for (std::size_t s = 0; s < sites.size(); ++s) {
+        const SitePiece &site = *sites[s];
         if (s > 0)
             add(comma());
-        add(sites[s]->head);
-        for (const auto &run : sites[s]->runs)
+        add(site.head);
+        for (const auto &run : site.runs)
             add(run->text);
-        add(sites[s]->tail);
+        add(site.tail);
+        parts.push_back(&site.digest);
+        lastChanged = std::max(lastChanged, site.lastChanged());
     }
-    add(tail);
+    digest = ContentDigest::ofAll(parts);
+}
+
+namespace {
+
+// Cuts sites into blocks of SiteBlock::kSites, each sealed.
+void appendBlocks(std::vector<std::shared_ptr<const SiteBlock>> &blocks,
+                  std::span<const std::shared_ptr<const SitePiece>> sites)
+{
+    for (std::size_t at = 0; at < sites.size(); at += SiteBlock::kSites) {
+        auto block = std::make_shared<SiteBlock>();
+        const auto part = sites.subspan(at, std::min(SiteBlock::kSites, sites.size() - at));
+        block->sites.assign(part.begin(), part.end());
+        block->seal();
+        blocks.push_back(std::move(block));
+    }
+}
+
+bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
+{
+    return site->index < index;
+}
+
+// The first block whose last site is at or after the number.
+template<typename Blocks>
+auto blockFor(Blocks &blocks, std::int64_t index)
+{
+    return std::lower_bound(blocks.begin(), blocks.end(), index,
+                            [](const auto &block, std::int64_t i) { return block->sites.back()->index < i; });
+}
+
+} // namespace
+
+void CountryPiece::setSites(const std::vector<std::shared_ptr<const SitePiece>> &sites)
+{
+    blocks.clear();
+    appendBlocks(blocks, sites);
+    seal();
+}
+
+void CountryPiece::put(std::shared_ptr<const SitePiece> site)
+{
+    const auto at = blockFor(blocks, site->index);
+    if (at == blocks.end()) {
+        // After every held site, as new sites come: the last block, or a new one.
+        if (!blocks.empty() && blocks.back()->sites.size() < SiteBlock::kSites) {
+            auto last = std::make_shared<SiteBlock>(*blocks.back());
+            last->sites.push_back(std::move(site));
+            last->seal();
+            blocks.back() = std::move(last);
+        } else {
+            appendBlocks(blocks, std::span(&site, 1));
+        }
+    } else {
+        const std::vector<std::shared_ptr<const SitePiece>> &held = (*at)->sites;
+        const auto slot = std::lower_bound(held.begin(), held.end(), site->index, bySiteNumber);
+        if ((*slot)->index == site->index) {
+            auto block = std::make_shared<SiteBlock>(**at);
+            block->sites[static_cast<std::size_t>(slot - held.begin())] = std::move(site);
+            block->seal();
+            *at = std::move(block);
+        } else {
+            // Between held sites: every block from here on shifts by one.
+            std::vector<std::shared_ptr<const SitePiece>> rest;
+            for (auto b = at; b != blocks.end(); ++b)
+                rest.insert(rest.end(), (*b)->sites.begin(), (*b)->sites.end());
+            rest.insert(std::lower_bound(rest.begin(), rest.end(), site->index, bySiteNumber), std::move(site));
+            blocks.erase(at, blocks.end());
+            appendBlocks(blocks, rest);
+        }
+    }
+    seal();
+}
+
+std::shared_ptr<const SitePiece> CountryPiece::find(std::int64_t site) const
+{
+    const auto at = blockFor(blocks, site);
+    if (at == blocks.end())
+        return nullptr;
+    const auto &sites = (*at)->sites;
+    const auto slot = std::lower_bound(sites.begin(), sites.end(), site, bySiteNumber);
+    return slot != sites.end() && (*slot)->index == site ? *slot : nullptr;
+}
+
+std::vector<std::shared_ptr<const SitePiece>> CountryPiece::sites() const
+{
+    std::vector<std::shared_ptr<const SitePiece>> out;
+    for (const auto &block : blocks)
+        out.insert(out.end(), block->sites.begin(), block->sites.end());
+    return out;
+}
+
+void CountryPiece::seal()
+{
+    std::vector<const ContentDigest::Bytes *> parts { &head.digest };
+    for (const auto &block : blocks)
+        parts.push_back(&block->digest);
+    parts.push_back(&tail.digest);
+    digest = ContentDigest::ofAll(parts);
 }
 
 std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std::shared_ptr<const CountryPiece>> countries,
@@ -118,9 +215,12 @@ std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std
     auto answer = std::make_shared<CountriesAnswer>();
     answer->countries = std::move(countries);
     answer->number = number;
-    std::size_t pieces = 2 + answer->countries.size();
-    for (const auto &country : answer->countries)
-        pieces += country->identity.size();
+    std::size_t pieces = 2;
+    for (const auto &country : answer->countries) {
+        pieces += 3;
+        for (const auto &block : country->blocks)
+            pieces += 1 + block->identity.size();
+    }
     answer->identity.reserve(pieces);
     answer->gzip.reserve(pieces);
     const auto add = [&](const std::vector<std::string_view> &identity, const std::vector<std::string_view> &gzip,
@@ -131,7 +231,10 @@ std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std
         answer->gzipSize += gzipSize;
     };
     const auto addPiece = [&](const AnswerPiece &piece) {
-        add({ piece.identity }, { piece.gzip }, piece.identity.size(), piece.gzip.size());
+        answer->identity.push_back(piece.identity);
+        answer->gzip.push_back(piece.gzip);
+        answer->identitySize += piece.identity.size();
+        answer->gzipSize += piece.gzip.size();
     };
     std::vector<const ContentDigest::Bytes *> digests;
     addPiece(openBracket());
@@ -139,7 +242,14 @@ std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std
         const CountryPiece &country = *answer->countries[c];
         if (c > 0)
             addPiece(comma());
-        add(country.identity, country.gzip, country.identitySize, country.gzipSize);
+        addPiece(country.head);
+        for (std::size_t b = 0; b < country.blocks.size(); ++b) {
+            if (b > 0)
+                addPiece(comma());
+            const SiteBlock &block = *country.blocks[b];
+            add(block.identity, block.gzip, block.identitySize, block.gzipSize);
+        }
+        addPiece(country.tail);
         digests.push_back(&country.digest);
     }
     addPiece(closeBracket());

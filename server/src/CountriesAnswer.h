@@ -63,22 +63,47 @@ struct SitePiece
     void seal();
 };
 
-// A country's head and tail and its sites by number.
+// Up to kSites sites of a country in a row, cut by their places counted from the country's
+// first, with their pieces in order (sites joined by ",") and the digest of their digests: a
+// new site copies and digests again only the block it goes in.
+struct SiteBlock
+{
+    static constexpr std::size_t kSites = 64;
+
+    std::vector<std::shared_ptr<const SitePiece>> sites; // by number
+    // Set by seal() once the sites are in.
+    ContentDigest::Bytes digest {};
+    std::vector<std::string_view> identity;
+    std::vector<std::string_view> gzip;
+    std::size_t identitySize = 0;
+    std::size_t gzipSize = 0;
+    std::uint64_t lastChanged = 0; // the newest of its sites'
+
+    void seal();
+};
+
+// A country's head and tail and its sites by number, in blocks. Changed by put() and
+// setSites() while it is being made, immutable once in an answer.
 struct CountryPiece
 {
     std::int64_t index = 0;
     AnswerPiece head;
     AnswerPiece tail;
     std::uint64_t firstHeld = 0; // the version that first held it
-    std::vector<std::shared_ptr<const SitePiece>> sites;
-    // Set by seal() once the sites are in: the digest of the digests of its head, its sites
-    // and its tail, in order, and its pieces in order (sites joined by ",") for each encoding.
+    std::vector<std::shared_ptr<const SiteBlock>> blocks;
+    // The digest of the digests of its head, its blocks and its tail, in order.
     ContentDigest::Bytes digest {};
-    std::vector<std::string_view> identity;
-    std::vector<std::string_view> gzip;
-    std::size_t identitySize = 0;
-    std::size_t gzipSize = 0;
 
+    // The sites, by number, cut into blocks; the digest made.
+    void setSites(const std::vector<std::shared_ptr<const SitePiece>> &sites);
+    // The site put in its place by number (in place of a held one of that number); only the
+    // blocks that change are made again.
+    void put(std::shared_ptr<const SitePiece> site);
+    // The held piece of a site of that number, if any.
+    [[nodiscard]] std::shared_ptr<const SitePiece> find(std::int64_t site) const;
+    [[nodiscard]] std::vector<std::shared_ptr<const SitePiece>> sites() const;
+
+private:
     void seal();
 };
 

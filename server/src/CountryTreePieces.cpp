@@ -152,11 +152,6 @@ Counts keptCounts(const Counts &counts, std::uint64_t keepFrom)
     return Counts(first, counts.end());
 }
 
-bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
-{
-    return site->index < index;
-}
-
 } // namespace
 
 std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTree &tree)
@@ -177,9 +172,10 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTr
     for (const auto &country : countries) {
         while (next < sites.size() && sites[next]->country < country->index)
             ++next;
+        std::vector<std::shared_ptr<const SitePiece>> own;
         for (; next < sites.size() && sites[next]->country == country->index; ++next)
-            country->sites.push_back(sites[next]);
-        country->seal();
+            own.push_back(sites[next]);
+        country->setSites(own);
     }
     return CountriesAnswer::assemble({ countries.begin(), countries.end() }, tree.changeNumber);
 }
@@ -209,10 +205,8 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
     // The held piece of a site, in whichever country it is.
     const auto heldSite = [&](std::int64_t index) -> std::shared_ptr<const SitePiece> {
         for (const auto &country : countries) {
-            const auto &sites = country->sites;
-            const auto found = std::lower_bound(sites.begin(), sites.end(), index, bySiteNumber);
-            if (found != sites.end() && (*found)->index == index)
-                return *found;
+            if (auto found = country->find(index))
+                return found;
         }
         return nullptr;
     };
@@ -238,15 +232,8 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
         auto site = makeSite(record, siteComments, before.get(),
                              before ? keptCounts(before->commentCounts, keepFrom) : Counts(), changes.newest);
         ++sitesMade;
-        auto &sites = writable(*country).sites;
-        const auto at = std::lower_bound(sites.begin(), sites.end(), index, bySiteNumber);
-        if (at != sites.end() && (*at)->index == index)
-            *at = std::move(site);
-        else
-            sites.insert(at, std::move(site));
+        writable(*country).put(std::move(site));
     }
-    for (auto &[position, country] : copies)
-        country->seal();
     return CountriesAnswer::assemble(std::move(countries), changes.newest);
 }
 

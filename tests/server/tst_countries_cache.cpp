@@ -296,14 +296,14 @@ private slots:
         // Every other site is the very piece it was.
         std::size_t shared = 0;
         for (std::size_t c = 0; c < after->countries.size(); ++c) {
-            for (const auto &piece : after->countries[c]->sites) {
-                for (const auto &old : before->countries[c]->sites)
+            for (const auto &piece : after->countries[c]->sites()) {
+                for (const auto &old : before->countries[c]->sites())
                     shared += piece == old ? 1 : 0;
             }
         }
         std::size_t sitesBefore = 0;
         for (const auto &country : before->countries)
-            sitesBefore += country->sites.size();
+            sitesBefore += country->sites().size();
         QCOMPARE(shared, sitesBefore);
     }
 
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(seventyOne->identityText() == wholeTree(*held.store));
 
         const auto busy = [&](const Answer &answer) {
-            for (const auto &piece : answer->countries[1]->sites) {
+            for (const auto &piece : answer->countries[1]->sites()) {
                 if (piece->index == site)
                     return piece;
             }
@@ -351,6 +351,40 @@ private slots:
         std::string expected;
         CountryTreeJson::appendSite(expected, record, std::span(newest));
         QCOMPARE(siteObjects(ChangesSinceJson::build(*seventyOne, sixty->number, "x")), std::vector<std::string> { expected });
+    }
+
+    void aCountryOfManySitesInBlocks()
+    {
+        // Sites are cut into blocks counted from the country's first: a new site copies only
+        // the last block; one that comes out of turn (a number between held ones, put in by
+        // hand with its log row) shifts the blocks after it. Either way the answer is the tree
+        // written whole, with the tags of a whole read.
+        GatedCache held;
+        SqliteDatabase db(held.dir.filePath(QStringLiteral("tree.db")).toStdString());
+        for (int i = 0; i < 70; ++i)
+            held.createSite("Many " + std::to_string(i));
+        const Answer seventy = held.cache->current();
+        const auto blocksOf = [](const Answer &answer) { return answer->countries[1]->blocks; };
+        QCOMPARE(blocksOf(seventy).size(), std::size_t(2));
+        held.createSite("One more");
+        const Answer seventyOne = held.cache->current();
+        QCOMPARE(blocksOf(seventyOne)[0], blocksOf(seventy)[0]);
+        QVERIFY(blocksOf(seventyOne)[1] != blocksOf(seventy)[1]);
+
+        db.exec("INSERT INTO sites (id, country_id, site) VALUES (1000, 2, 'Far ahead');"
+                "INSERT INTO tree_changes (site_id) VALUES (1000);");
+        held.createSite("After the one far ahead");
+        QVERIFY(held.cache->current()->identityText() == wholeTree(*held.store));
+        db.exec("INSERT INTO sites (id, country_id, site) VALUES (500, 2, 'Out of turn');"
+                "INSERT INTO tree_changes (site_id) VALUES (500);");
+        QVERIFY(held.cache->current()->identityText() == wholeTree(*held.store));
+        db.exec("INSERT INTO sites (id, country_id, site) VALUES (0, 2, 'Before all');"
+                "INSERT INTO tree_changes (site_id) VALUES (0);");
+        const Answer answer = held.cache->current();
+        QVERIFY(answer->identityText() == wholeTree(*held.store));
+        QCOMPARE(held.cache->builds().whole, std::uint64_t(1));
+        CountriesCache fresh(CountriesCache::from(*held.store));
+        QCOMPARE(fresh.current()->identityTag, answer->identityTag);
     }
 
     void readersTheHeldTreeCoversDoNotWait()
