@@ -1,6 +1,7 @@
 #include "TreeSplitter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -207,6 +208,19 @@ bool TreeSplitter::feed(std::string_view chunk)
         m_state = State::Skip;
         ++p;
     };
+    // Where a string's text needs a closer look: the next backslash or quote. The next quote
+    // is kept once found, so that a string full of escapes is still read in one pass.
+    const char *quoteAt = nullptr;
+    const char *quoteLimit = nullptr;
+    auto endOfPlainText = [&](const char *limit) {
+        if (!quoteAt || quoteAt < p || quoteLimit != limit) {
+            const void *found = std::memchr(p, '"', static_cast<std::size_t>(limit - p));
+            quoteAt = found ? static_cast<const char *>(found) : limit;
+            quoteLimit = limit;
+        }
+        const void *backslash = std::memchr(p, '\\', static_cast<std::size_t>(quoteAt - p));
+        return backslash ? static_cast<const char *>(backslash) : quoteAt;
+    };
     auto closeSites = [&] {
         headFrom = p;
         m_state = State::AfterValue;
@@ -391,8 +405,7 @@ bool TreeSplitter::feed(std::string_view chunk)
             break;
         }
         case State::SkipString:
-            while (p < limit && *p != '"' && *p != '\\')
-                ++p;
+            p = endOfPlainText(limit);
             if (p == limit)
                 break;
             m_state = *p == '\\' ? State::SkipEscape : State::Skip;
