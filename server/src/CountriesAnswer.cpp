@@ -28,12 +28,14 @@ const AnswerPiece &comma()
     return piece;
 }
 
-std::string joined(const std::vector<std::string_view> &pieces, std::size_t size)
+std::string joined(const CountriesAnswer::Runs &runs, std::size_t size)
 {
     std::string out;
     out.reserve(size);
-    for (const std::string_view piece : pieces)
-        out.append(piece);
+    for (const auto run : runs) {
+        for (const std::string_view piece : run)
+            out.append(piece);
+    }
     return out;
 }
 
@@ -215,24 +217,22 @@ std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std
     auto answer = std::make_shared<CountriesAnswer>();
     answer->countries = std::move(countries);
     answer->number = number;
-    std::size_t pieces = 2;
+    std::size_t glue = 2;
+    std::size_t runs = 2;
     for (const auto &country : answer->countries) {
-        pieces += 3;
-        for (const auto &block : country->blocks)
-            pieces += 1 + block->identity.size();
+        glue += 3 + country->blocks.size();
+        runs += 3 + 2 * country->blocks.size();
     }
-    answer->identity.reserve(pieces);
-    answer->gzip.reserve(pieces);
-    const auto add = [&](const std::vector<std::string_view> &identity, const std::vector<std::string_view> &gzip,
-                         std::size_t identitySize, std::size_t gzipSize) {
-        answer->identity.insert(answer->identity.end(), identity.begin(), identity.end());
-        answer->gzip.insert(answer->gzip.end(), gzip.begin(), gzip.end());
-        answer->identitySize += identitySize;
-        answer->gzipSize += gzipSize;
-    };
+    // Reserved in full: the runs point into these lists.
+    answer->m_glueIdentity.reserve(glue);
+    answer->m_glueGzip.reserve(glue);
+    answer->identity.reserve(runs);
+    answer->gzip.reserve(runs);
     const auto addPiece = [&](const AnswerPiece &piece) {
-        answer->identity.push_back(piece.identity);
-        answer->gzip.push_back(piece.gzip);
+        answer->m_glueIdentity.push_back(piece.identity);
+        answer->m_glueGzip.push_back(piece.gzip);
+        answer->identity.emplace_back(&answer->m_glueIdentity.back(), 1);
+        answer->gzip.emplace_back(&answer->m_glueGzip.back(), 1);
         answer->identitySize += piece.identity.size();
         answer->gzipSize += piece.gzip.size();
     };
@@ -247,7 +247,10 @@ std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std
             if (b > 0)
                 addPiece(comma());
             const SiteBlock &block = *country.blocks[b];
-            add(block.identity, block.gzip, block.identitySize, block.gzipSize);
+            answer->identity.emplace_back(block.identity);
+            answer->gzip.emplace_back(block.gzip);
+            answer->identitySize += block.identitySize;
+            answer->gzipSize += block.gzipSize;
         }
         addPiece(country.tail);
         digests.push_back(&country.digest);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,10 +117,15 @@ private:
 // request sending it.
 struct CountriesAnswer
 {
+    // A body as runs of pieces: a block's list of pieces, or one piece between blocks.
+    using Runs = std::vector<std::span<const std::string_view>>;
+
     std::vector<std::shared_ptr<const CountryPiece>> countries; // by number
     std::uint64_t number = 0; // the change log's number it reflects
-    std::vector<std::string_view> identity;
-    std::vector<std::string_view> gzip;
+    // Its runs in order, for each encoding. Making them costs a few entries per block, not
+    // one per piece, so a change need not copy the list of every piece in the tree.
+    Runs identity;
+    Runs gzip;
     std::size_t identitySize = 0;
     std::size_t gzipSize = 0;
     std::string identityTag;
@@ -131,6 +137,11 @@ struct CountriesAnswer
     // The JSON in one string (for tests and tools; requests get the pieces).
     [[nodiscard]] std::string identityText() const;
     [[nodiscard]] std::string gzipText() const;
+
+private:
+    // The pieces between blocks (brackets, commas, countries' heads and tails), one run each.
+    std::vector<std::string_view> m_glueIdentity;
+    std::vector<std::string_view> m_glueGzip;
 };
 
 } // namespace tarvelo::server

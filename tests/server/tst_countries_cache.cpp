@@ -269,7 +269,10 @@ private slots:
         GatedCache held;
         held.createSite("One more");
         const Answer answer = held.cache->current();
-        QVERIFY(answer->gzip.size() > 20); // many members
+        std::size_t members = 0;
+        for (const auto run : answer->gzip)
+            members += run.size();
+        QVERIFY(members > 50);
         QProcess gzip;
         gzip.start(QStringLiteral("gzip"), { QStringLiteral("-dc") });
         QVERIFY(gzip.waitForStarted());
