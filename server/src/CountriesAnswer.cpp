@@ -65,6 +65,8 @@ AnswerPiece AnswerPiece::of(std::string identity)
     AnswerPiece piece;
     piece.gzip = Gzip::compress(identity);
     piece.digest = ContentDigest::of(identity);
+    // Held for as long as the piece is served: without the room it grew with.
+    identity.shrink_to_fit();
     piece.identity = std::move(identity);
     return piece;
 }
