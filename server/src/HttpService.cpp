@@ -371,6 +371,15 @@ private:
 
     void send(HttpResponse response, bool keepAlive)
     {
+        // A header is written as given, so a CR or LF in it would end its line and start
+        // another (a header, or a body, of the sender's choosing). Such an answer is never
+        // sent: a handler that made one is a fault, answered 500.
+        if (!headersWritable(response)) {
+            ServerLog::line("%s %s: the answer's headers hold a control character; answering 500 instead",
+                            m_logMethod.c_str(), m_logTarget.c_str());
+            response = {};
+            response.setJsonError(500, "internal server error");
+        }
         m_response = {};
         m_response.version(m_version);
         m_response.result(static_cast<unsigned>(response.status));
@@ -393,6 +402,15 @@ private:
                 return self->lingerThenClose();
             self->readNext();
         });
+    }
+
+    static bool headersWritable(const HttpResponse &response)
+    {
+        for (const auto &[name, value] : response.headers) {
+            if (!HttpText::isFieldName(name) || !HttpText::isFieldValue(value))
+                return false;
+        }
+        return HttpText::isFieldValue(response.contentType);
     }
 
     void logAnswer()
