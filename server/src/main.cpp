@@ -99,7 +99,7 @@ int serve(const CommandLine &cl)
     mallopt(M_ARENA_MAX, 4);
 #endif
 
-    // One connection per handler thread and one for the tree's rebuild.
+    // One connection per handler thread and one for the tree's first read.
     const auto store = openBirdingStore(cl.database, HttpService::workerThreads(unsigned(cl.threads)) + 1);
     if (cl.sampleData) {
         if (SampleData::loadIntoEmpty(*store))
