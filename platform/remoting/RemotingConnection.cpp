@@ -1,5 +1,6 @@
 #include "RemotingConnection.h"
 
+#include "ProgressWatch.h"
 #include "RequestTimeouts.h"
 #include "SharedNetworkAccess.h"
 
@@ -80,6 +81,7 @@ void RemotingConnection::call(const QString &remoteMethod, const amf::Value &arg
     QNetworkReply *reply = network()->post(
         request, QByteArray(reinterpret_cast<const char *>(body.data()), qsizetype(body.size())));
     replies_.append(reply);
+    ProgressWatch::watch(reply);
 
     // Stop reading as soon as the answer is known to be too large, from its announced length
     // or from what has arrived.
@@ -121,8 +123,9 @@ void RemotingConnection::finishReply(QNetworkReply *reply, const QString &remote
     }
     if (transportFailed) {
         // Nothing came back from the gateway: the connection failed or broke off.
-        qCDebug(lcRemoting) << "call" << remoteMethod << "failed:" << reply->errorString();
-        emit ioErrorReported(reply->errorString());
+        const QString why = ProgressWatch::endedTooSlow(reply) ? ProgressWatch::TooSlow : reply->errorString();
+        qCDebug(lcRemoting) << "call" << remoteMethod << "failed:" << why;
+        emit ioErrorReported(why);
         if (self && reportCallFailed())
             callEnded();
         return;

@@ -25,7 +25,8 @@ public:
     using Callback = std::function<void(const amf::Value &)>;
 
     // Status code reported when a request or its answer did not get through: no usable gateway
-    // address, no connection, no answer within the call's time limit (RequestTimeouts), HTTP
+    // address, no connection, no answer within the call's time limit or an answer below the
+    // progress floor (RequestTimeouts), HTTP
     // error status, oversize or undecodable answer, or an answer that does not answer this call.
     static inline const QString CallFailed = QStringLiteral("NetConnection.Call.Failed");
 

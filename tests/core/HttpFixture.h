@@ -48,6 +48,14 @@ public:
         }
     };
 
+    // How an answer goes out in time: at once, or `bytes` of it every `everyMs` milliseconds,
+    // either from its body's first byte or (`head`) from the first byte of its head.
+    struct Pace {
+        qsizetype bytes = 0; // 0: at once
+        int everyMs = 0;
+        bool head = false;
+    };
+
     struct Response {
         int status = 200;
         QByteArray body{};
@@ -55,6 +63,7 @@ public:
         bool announceLength = true; // without it the body ends when the connection closes
         Ending ending = Ending::Whole;
         QList<std::pair<QByteArray, QByteArray>> headers{}; // further header lines
+        Pace pace{};
     };
 
     HttpFixture()
@@ -132,8 +141,23 @@ private:
                 out += name + ": " + value + "\r\n";
             out += "Connection: close\r\n\r\n";
             out += response.body;
-            socket->write(out);
-            socket->disconnectFromHost();
+            if (response.pace.bytes <= 0) {
+                socket->write(out);
+                socket->disconnectFromHost();
+                return;
+            }
+            const qsizetype from = response.pace.head ? 0 : out.size() - response.body.size();
+            socket->write(out.left(from));
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, out, at = from, step = response.pace.bytes]() mutable {
+                socket->write(out.mid(at, step));
+                at += step;
+                if (at >= out.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            timer->start(response.pace.everyMs);
         });
     }
 

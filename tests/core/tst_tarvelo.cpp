@@ -30,6 +30,7 @@ Q_DECLARE_METATYPE(HttpMethod)
 Q_DECLARE_METATYPE(FilterKind)
 Q_DECLARE_METATYPE(ResultType)
 Q_DECLARE_METATYPE(Fault::Kind)
+Q_DECLARE_METATYPE(HttpFixture::Pace)
 
 namespace {
 constexpr auto Base = "http://data.example";
@@ -536,6 +537,75 @@ private slots:
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(outcome.fault.message, operation + QStringLiteral(": no answer in time"));
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    // A server that is never silent for long but sends next to nothing: the progress floor
+    // ends the call, while an answer that is slow but steady well above it arrives whole.
+    void slowAnswers_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("extraHead"); // a header line's value of that length; empty: none
+        QTest::addColumn<HttpFixture::Pace>("pace");
+        QTest::addColumn<int>("silenceLimitMs");
+        QTest::addColumn<QString>("fault"); // after "operation: "; empty: a result
+
+        const QByteArray tree = "[" + QByteArray(600 * 1024, ' ') + "{\"country\":\"Slow\"}]";
+        const QByteArray sites = "[" + QByteArray(600 * 1024, ' ') + "{\"site\":\"Slow\"}]";
+        const QByteArray none;
+        const int never = 10 * 60 * 1000;
+        const QString tooSlow = QStringLiteral("the answer arrives too slowly");
+        using Pace = HttpFixture::Pace;
+        QTest::newRow("country tree, a byte every 20 ms") << "getCountries" << tree << none << Pace{1, 20, false} << never << tooSlow;
+        QTest::newRow("other call, a byte every 20 ms") << "getSites" << sites << none << Pace{1, 20, false} << never << tooSlow;
+        QTest::newRow("country tree, head and all a byte every 20 ms")
+            << "getCountries" << tree << none << Pace{1, 20, true} << never << tooSlow;
+        // The network client reports nothing before the head is whole, and counts its bytes
+        // as silence: the silence limit ends a head that never ends.
+        QTest::newRow("country tree, a head of 100 KB a byte every 20 ms")
+            << "getCountries" << tree << QByteArray(100 * 1024, 'h') << Pace{1, 20, true} << 1000
+            << QStringLiteral("no answer in time");
+        QTest::newRow("country tree, 200 KB/s for 3 s") << "getCountries" << tree << none << Pace{10 * 1024, 50, false} << never
+                                                        << QString();
+        QTest::newRow("other call, 200 KB/s for 3 s") << "getSites" << sites << none << Pace{10 * 1024, 50, false} << never
+                                                      << QString();
+    }
+    void slowAnswers()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, extraHead);
+        QFETCH(HttpFixture::Pace, pace);
+        QFETCH(int, silenceLimitMs);
+        QFETCH(QString, fault);
+        // A floor of 20 KB a second, a tenth of the steady rows' pace.
+        using K = RequestTimeouts::Kind;
+        RequestTimeouts::setProgressFloor({20 * 1024, std::chrono::seconds(1)});
+        RequestTimeouts::setLimit(K::Tree, std::chrono::milliseconds(silenceLimitMs));
+        RequestTimeouts::setLimit(K::Call, std::chrono::milliseconds(silenceLimitMs));
+        const auto restore = qScopeGuard([] {
+            RequestTimeouts::setProgressFloor({});
+            RequestTimeouts::setLimit(K::Tree, {});
+            RequestTimeouts::setLimit(K::Call, {});
+            _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+        });
+
+        HttpFixture server;
+        HttpFixture::Response answer{200, body};
+        if (!extraHead.isEmpty())
+            answer.headers.append({"X-Padding", extraHead});
+        answer.pace = pace;
+        server.respond(answer);
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
+        const Outcome outcome = awaitOutcome(service);
+        QCOMPARE(outcome.isResult, fault.isEmpty());
+        if (!fault.isEmpty()) {
+            QCOMPARE(outcome.fault.kind, Fault::Kind::Network);
+            QCOMPARE(outcome.fault.message, operation + QStringLiteral(": ") + fault);
+        }
     }
 
     void untrustedCertificateIsAFault()

@@ -12,6 +12,8 @@
 
 using amf::Value;
 
+Q_DECLARE_METATYPE(HttpFixture::Pace)
+
 namespace {
 
 Value storeArgument(const char *sessionId = "s")
@@ -241,6 +243,43 @@ private slots:
         // The same answer within the limit goes through.
         const Outcome fits = run(gatewayUrl(gateway), 1, big.size());
         QCOMPARE(fits.results.size(), 1);
+    }
+
+    void slowGateway_data()
+    {
+        QTest::addColumn<HttpFixture::Pace>("pace");
+        QTest::addColumn<bool>("isResult");
+        QTest::newRow("a byte every 20 ms fails as too slow") << HttpFixture::Pace{1, 20, false} << false;
+        QTest::newRow("200 KB/s for 2 s goes through") << HttpFixture::Pace{10 * 1024, 50, false} << true;
+    }
+
+    // A gateway that is never silent for long but sends next to nothing ends the call as
+    // failed, saying why; one that is slow but well above the progress floor answers.
+    void slowGateway()
+    {
+        QFETCH(HttpFixture::Pace, pace);
+        QFETCH(bool, isResult);
+        RequestTimeouts::setProgressFloor({20 * 1024, std::chrono::seconds(1)});
+        RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, std::chrono::minutes(10));
+        const auto restore = qScopeGuard([] {
+            RequestTimeouts::setProgressFloor({});
+            RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {});
+        });
+        HttpFixture gateway;
+        const Value text = Value::string(std::string(400 * 1024, 'b'));
+        HttpFixture::Response answer{200, answerOf({{"/1/onResult", text}}), "application/x-amf"};
+        answer.pace = pace;
+        gateway.respond(answer);
+        const Outcome out = run(gatewayUrl(gateway), 1, 1024 * 1024);
+        QVERIFY(out.freed);
+        if (isResult) {
+            QCOMPARE(out.results, QList<Value>{text});
+            QVERIFY(out.statuses.isEmpty());
+        } else {
+            QVERIFY(out.results.isEmpty());
+            QCOMPARE(out.statuses, QStringList{RemotingConnection::CallFailed});
+            QCOMPARE(out.ioErrors, QStringList{QStringLiteral("the answer arrives too slowly")});
+        }
     }
 
     void sessionIdNeverLogged()

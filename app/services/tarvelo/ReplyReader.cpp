@@ -2,6 +2,8 @@
 
 #include "EntityTag.h"
 
+#include <remoting/ProgressWatch.h>
+
 #include <algorithm>
 
 namespace services::tarvelo {
@@ -9,6 +11,7 @@ namespace services::tarvelo {
 ReplyReader::ReplyReader(QNetworkReply *reply, qint64 maxBytes, Done done, QObject *parent)
     : QObject(parent), m_reply(reply), m_maxBytes(maxBytes), m_done(std::move(done))
 {
+    ProgressWatch::watch(reply);
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyReader::reserveForAnnouncedLength);
     connect(reply, &QIODevice::readyRead, this, &ReplyReader::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &ReplyReader::finish);
@@ -69,6 +72,7 @@ void ReplyReader::finish()
     m_finished = true;
     readAvailable();
     m_error = m_reply->error();
+    m_tooSlow = ProgressWatch::endedTooSlow(m_reply);
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_entityTag = EntityTag::sane(m_reply->rawHeader("ETag"));
     const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();

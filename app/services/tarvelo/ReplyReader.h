@@ -11,7 +11,8 @@
 namespace services::tarvelo {
 
 // Reads one network reply as it arrives into a padded buffer that the JSON decoder can read
-// in place, refusing answers above a size bound. Calls back once when the reply has ended.
+// in place, refusing answers above a size bound and answers that come in below the progress
+// floor. Calls back once when the reply has ended.
 class ReplyReader : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     ~ReplyReader() override;
 
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    // Ended because the answer came in below the progress floor (ProgressWatch).
+    [[nodiscard]] bool tooSlow() const { return m_tooSlow; }
     [[nodiscard]] QNetworkReply::NetworkError error() const { return m_error; }
     [[nodiscard]] int httpStatus() const { return m_httpStatus; }
     // The answer's ETag when it is a sane one (EntityTag); empty otherwise.
@@ -46,6 +49,7 @@ private:
     QByteArray m_entityTag;
     bool m_gzipEncoded = false;
     bool m_tooLarge = false;
+    bool m_tooSlow = false;
     bool m_finished = false;
 };
 

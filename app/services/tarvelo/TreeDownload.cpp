@@ -4,6 +4,8 @@
 
 #include "model/BackgroundWork.h"
 
+#include <remoting/ProgressWatch.h>
+
 #include <QNetworkRequest>
 
 namespace services::tarvelo {
@@ -14,6 +16,9 @@ TreeDownload::TreeDownload(QNetworkReply *reply, MakeIntake makeIntake, qint64 m
     // The reply holds what the background thread has not taken yet; past this it stops
     // reading the socket until asked again.
     reply->setReadBufferSize(InFlightBytes);
+    // While the background thread holds the answer back, the bytes wait for us, not for the
+    // server.
+    ProgressWatch::watch(reply, [self = QPointer<TreeDownload>(this)] { return self && self->m_inFlight >= InFlightBytes; });
     connect(reply, &QNetworkReply::metaDataChanged, this, &TreeDownload::headersArrived);
     connect(reply, &QIODevice::readyRead, this, &TreeDownload::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &TreeDownload::replyFinished);
@@ -89,6 +94,7 @@ void TreeDownload::replyFinished()
     readAvailable();
     m_replyFinished = true;
     m_error = m_reply->error();
+    m_tooSlow = ProgressWatch::endedTooSlow(m_reply);
     finishWhenTakenIn();
 }
 

@@ -35,6 +35,8 @@ public:
     // The answer's ETag when it is a sane one (EntityTag); empty otherwise.
     [[nodiscard]] const QByteArray &entityTag() const { return m_entityTag; }
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    // Ended because the answer came in below the progress floor (ProgressWatch).
+    [[nodiscard]] bool tooSlow() const { return m_tooSlow; }
     // What the intake made of a 2xx answer; null for other answers.
     [[nodiscard]] const std::shared_ptr<model::TreeIntakeResult> &intake() const { return m_result; }
 
@@ -64,6 +66,7 @@ private:
     bool m_finishing = false;
     bool m_finished = false;
     bool m_tooLarge = false;
+    bool m_tooSlow = false;
 };
 
 } // namespace services::tarvelo

@@ -15,6 +15,7 @@
 #include "model/proxy/CountriesProxy.h"
 #include "valueObjects/RecordJson.h"
 
+#include <remoting/ProgressWatch.h>
 #include <remoting/RequestTimeouts.h>
 #include <remoting/SharedNetworkAccess.h>
 
@@ -305,6 +306,10 @@ void _Super_Tarvelo::treeCompleted(TreeDownload &download, const Operation &op, 
                    token);
         return;
     }
+    if (download.tooSlow()) {
+        emit fault({Fault::Kind::Network, op.name, status, QStringLiteral("%1: %2").arg(op.name, ProgressWatch::TooSlow)}, token);
+        return;
+    }
     if (download.error() == QNetworkReply::OperationCanceledError) {
         emit fault({Fault::Kind::Network, op.name, status, QStringLiteral("%1: no answer in time").arg(op.name)}, token);
         return;
@@ -397,7 +402,12 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
                    token);
         return;
     }
-    // Nothing here cancels a request; a cancelled one is a server that stayed silent too long.
+    if (reader.tooSlow()) {
+        emit fault({Fault::Kind::Network, op.name, status, QStringLiteral("%1: %2").arg(op.name, ProgressWatch::TooSlow)}, token);
+        return;
+    }
+    // Otherwise nothing here cancels a request; a cancelled one is a server that stayed
+    // silent too long.
     if (reader.error() == QNetworkReply::OperationCanceledError) {
         emit fault({Fault::Kind::Network, op.name, status, QStringLiteral("%1: no answer in time").arg(op.name)}, token);
         return;
