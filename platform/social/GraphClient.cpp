@@ -32,14 +32,30 @@ QByteArray formEncode(const GraphParameters &parameters)
     return out;
 }
 
-// The service's own error text, from {"error": {"message": ...}}.
-QString errorMessageOf(const QJsonObject &answer)
+// A code of the error object: only a whole number counts ("190" or 190.5 is no code).
+int codeOf(const QJsonObject &error, QLatin1String key)
 {
-    const QJsonObject error = answer.value(QStringLiteral("error")).toObject();
-    return error.value(QStringLiteral("message")).toString();
+    const QJsonValue value = error.value(key);
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    const int whole = value.toInt();
+    return double(whole) == number ? whole : 0;
 }
 
 } // namespace
+
+GraphFailure GraphFailure::fromAnswer(const QJsonObject &answer, const QString &fallback)
+{
+    const QJsonObject error = answer.value(QLatin1String("error")).toObject();
+    GraphFailure failure;
+    failure.text = error.value(QLatin1String("message")).toString();
+    if (failure.text.isEmpty())
+        failure.text = fallback;
+    failure.code = codeOf(error, QLatin1String("code"));
+    failure.subcode = codeOf(error, QLatin1String("error_subcode"));
+    return failure;
+}
 
 GraphClient::GraphClient(QUrl baseUrl, TokenSource userToken, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)), m_userToken(std::move(userToken)),
@@ -126,28 +142,26 @@ void GraphClient::finish(QNetworkReply *reply, const Callback &callback)
     reply->deleteLater();
     const QByteArray body = reply->read(MaxAnswerBytes + 1);
     if (body.size() > MaxAnswerBytes)
-        return callback(std::nullopt, QStringLiteral("the answer is too large"));
+        return callback(std::nullopt, GraphFailure{QStringLiteral("the answer is too large")});
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     const QJsonObject answer = document.isObject() ? document.object() : QJsonObject();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        QString failure = errorMessageOf(answer);
-        if (failure.isEmpty())
-            failure = status > 0 ? QStringLiteral("HTTP status %1").arg(status) : reply->errorString();
-        return callback(std::nullopt, failure);
+        const QString fallback = status > 0 ? QStringLiteral("HTTP status %1").arg(status) : reply->errorString();
+        return callback(std::nullopt, GraphFailure::fromAnswer(answer, fallback));
     }
     if (!document.isObject())
-        return callback(std::nullopt, QStringLiteral("the answer is not a JSON object"));
+        return callback(std::nullopt, GraphFailure{QStringLiteral("the answer is not a JSON object")});
     if (answer.contains(QStringLiteral("error")))
-        return callback(std::nullopt, errorMessageOf(answer));
-    callback(answer, QString());
+        return callback(std::nullopt, GraphFailure::fromAnswer(answer, QStringLiteral("the answer is an error")));
+    callback(answer, GraphFailure{});
 }
 
 void GraphClient::failLater(const Callback &callback, const QString &failure)
 {
-    QTimer::singleShot(0, this, [callback, failure] { callback(std::nullopt, failure); });
+    QTimer::singleShot(0, this, [callback, failure] { callback(std::nullopt, GraphFailure{failure}); });
 }
 
 } // namespace social

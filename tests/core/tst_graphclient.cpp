@@ -20,14 +20,14 @@ class TestGraphClient : public QObject
     struct Outcome {
         bool done = false;
         std::optional<QJsonObject> result;
-        QString failure;
+        social::GraphFailure failure;
     };
 
     Outcome callAndWait(GraphClient &client, const QString &path, const social::GraphParameters &params,
                         const QByteArray &method)
     {
         auto outcome = std::make_shared<Outcome>();
-        client.call(path, [outcome](const std::optional<QJsonObject> &result, const QString &failure) {
+        client.call(path, [outcome](const std::optional<QJsonObject> &result, const social::GraphFailure &failure) {
             outcome->done = true;
             outcome->result = result;
             outcome->failure = failure;
@@ -71,16 +71,32 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subcode");
 
-        QTest::newRow("an object") << 200 << QByteArray(R"({"id":"7"})") << true << "";
+        QTest::newRow("an object") << 200 << QByteArray(R"({"id":"7"})") << true << "" << 0 << 0;
         QTest::newRow("the service's error")
             << 400 << QByteArray(R"({"error":{"message":"Invalid OAuth access token.","type":"OAuthException","code":190}})")
-            << false << "Invalid OAuth access token.";
-        QTest::newRow("an error status without a body") << 500 << QByteArray() << false << "HTTP status 500";
-        QTest::newRow("malformed") << 200 << QByteArray(R"({"id":)") << false << "the answer is not a JSON object";
-        QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << false << "the answer is not a JSON object";
+            << false << "Invalid OAuth access token." << 190 << 0;
+        QTest::newRow("an expired token, with its subcode")
+            << 400 << QByteArray(R"({"error":{"message":"Error validating access token: Session has expired","type":"OAuthException","code":190,"error_subcode":463,"fbtrace_id":"Ab1"}})")
+            << false << "Error validating access token: Session has expired" << 190 << 463;
+        QTest::newRow("an error object in a 200 answer")
+            << 200 << QByteArray(R"({"error":{"code":100,"message":"Invalid parameter"}})") << false
+            << "Invalid parameter" << 100 << 0;
+        QTest::newRow("codes as text are no codes")
+            << 401 << QByteArray(R"({"error":{"message":"m","code":"190","error_subcode":"463"}})") << false << "m" << 0 << 0;
+        QTest::newRow("a code that is not whole") << 400 << QByteArray(R"({"error":{"code":190.5}})") << false
+                                                  << "HTTP status 400" << 0 << 0;
+        QTest::newRow("an error that is not an object") << 400 << QByteArray(R"({"error":"expired"})") << false
+                                                        << "HTTP status 400" << 0 << 0;
+        QTest::newRow("an error status without a body") << 500 << QByteArray() << false << "HTTP status 500" << 0 << 0;
+        QTest::newRow("an error status with a cut body") << 400 << QByteArray(R"({"error":{"code":190,)") << false
+                                                         << "HTTP status 400" << 0 << 0;
+        QTest::newRow("malformed") << 200 << QByteArray(R"({"id":)") << false << "the answer is not a JSON object" << 0 << 0;
+        QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << false << "the answer is not a JSON object" << 0 << 0;
         QTest::newRow("too large") << 200 << QByteArray("{\"a\":\"" + QByteArray(GraphClient::MaxAnswerBytes, 'x') + "\"}")
-                                   << false << "";
+                                   << false << "" << 0 << 0;
     }
     void answers()
     {
@@ -95,9 +111,11 @@ private slots:
         QVERIFY(outcome.done);
         QCOMPARE(bool(outcome.result), succeeds);
         if (!failure.isEmpty())
-            QCOMPARE(outcome.failure, failure);
+            QCOMPARE(outcome.failure.text, failure);
         if (!succeeds)
-            QVERIFY(!outcome.failure.isEmpty());
+            QVERIFY(!outcome.failure.text.isEmpty());
+        QTEST(outcome.failure.code, "code");
+        QTEST(outcome.failure.subcode, "subcode");
     }
 
     // A server that takes the call and never answers: the call ends as a failure once a call's
@@ -119,7 +137,7 @@ private slots:
         const Outcome outcome = callAndWait(client, "/me/feed", {{"message", "m"}}, method);
         QVERIFY(outcome.done);
         QVERIFY(!outcome.result);
-        QVERIFY(!outcome.failure.isEmpty());
+        QVERIFY(!outcome.failure.text.isEmpty());
         QCOMPARE(graph.requests().size(), 1);
     }
 
@@ -165,7 +183,7 @@ private slots:
         QCOMPARE(other.requests().size(), 0);
         QCOMPARE(bool(outcome.result), sameOrigin);
         if (!sameOrigin) {
-            QVERIFY(!outcome.failure.isEmpty());
+            QVERIFY(!outcome.failure.text.isEmpty());
             QCOMPARE(graph.requests().size(), 1);
             return;
         }
@@ -195,7 +213,7 @@ private slots:
         const Outcome outcome = callAndWait(client, "/me/feed", {{"message", "m"}}, "POST");
         QVERIFY(outcome.done);
         QVERIFY(!outcome.result);
-        QVERIFY(!outcome.failure.isEmpty());
+        QVERIFY(!outcome.failure.text.isEmpty());
         QCOMPARE(graph.requests().size(), 0);
     }
 

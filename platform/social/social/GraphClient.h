@@ -19,6 +19,22 @@ namespace social {
 // Request parameters of a Graph API call, in the order they are sent.
 using GraphParameters = QList<std::pair<QString, QString>>;
 
+// Why a Graph API call failed: a text for a developer, and the codes of the service's error
+// object ({"error": {"code", "error_subcode", ...}}) when the answer carried one.
+struct GraphFailure {
+    QString text;
+    int code = 0;    // 0: the answer carried no error code (or one that is not a whole number)
+    int subcode = 0; // 0: none
+
+    // The service's code for a token that no longer opens the session (expired, revoked, the
+    // user logged out, ...): whatever the subcode, only a new login helps.
+    static constexpr int InvalidSessionCode = 190;
+    [[nodiscard]] bool sessionInvalid() const { return code == InvalidSessionCode; }
+
+    // The failure an answer's error object describes; `fallback` is the text when it has none.
+    [[nodiscard]] static GraphFailure fromAnswer(const QJsonObject &answer, const QString &fallback);
+};
+
 // Calls the social network's Graph API: a path below the configured base address, its
 // parameters and a method. Each call is made with the user's access token, unless its
 // parameters carry an `access_token` of their own, which then authorises that call.
@@ -33,9 +49,9 @@ class GraphClient : public QObject
     Q_OBJECT
 
 public:
-    // The decoded answer when the call succeeded, else nothing; and a failure text (the
-    // service's error message, or what went wrong on the way).
-    using Callback = std::function<void(const std::optional<QJsonObject> &result, const QString &failure)>;
+    // The decoded answer when the call succeeded, else nothing; and the failure (the service's
+    // error message and codes, or what went wrong on the way; an empty text on success).
+    using Callback = std::function<void(const std::optional<QJsonObject> &result, const GraphFailure &failure)>;
     using TokenSource = std::function<QString()>;
 
     // Answers larger than this count as failed calls.
