@@ -1,6 +1,7 @@
 #include "FBLoginController.h"
 
 #include "model/GlobalSettings.h"
+#include "model/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 
 #include <remoting/RequestTimeouts.h>
@@ -10,7 +11,9 @@ using model::proxy::UserProxy;
 
 namespace views {
 
-FBLoginController::FBLoginController(QObject *parent) : QObject(parent) {}
+FBLoginController::FBLoginController(QObject *parent) : QObject(parent) { model::ShareRecovery::instance().loginOpened(); }
+
+FBLoginController::~FBLoginController() { model::ShareRecovery::instance().loginClosed(); }
 
 QStringList FBLoginController::permissions()
 {

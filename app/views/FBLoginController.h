@@ -40,7 +40,9 @@ class FBLoginController : public QObject
     Q_PROPERTY(int pageTimeLimit READ pageTimeLimit NOTIFY webViewWantedChanged)
 
 public:
+    // The screen's lifetime is the login's, for posts that wait for it (ShareRecovery).
     explicit FBLoginController(QObject *parent = nullptr);
+    ~FBLoginController() override;
 
     [[nodiscard]] static QStringList permissions();
     [[nodiscard]] QString stage() const { return m_stage; }

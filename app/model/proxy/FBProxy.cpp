@@ -1,6 +1,7 @@
 #include "FBProxy.h"
 
 #include "model/GlobalSettings.h"
+#include "model/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/GraphClient.h"
 
@@ -25,6 +26,8 @@ QPointer<social::GraphClient> &defaultClient()
 }
 
 QString text(const std::optional<QString> &field) { return field.value_or(QString()); }
+
+QString heldToken() { return UserProxy::Token().value_or(QString()); }
 
 const QString kMessage = QStringLiteral("message");
 const QString kAccessToken = QStringLiteral("access_token");
@@ -84,34 +87,83 @@ void FBProxy::SendInfo()
 {
     const QString message = informationMessage(s_info);
     if (UserProxy::AddToStream())
-        client()->call(QStringLiteral("/me/feed"), submitInfoPostHandler, {{kMessage, message}}, "POST");
+        postAsUser(QStringLiteral("/me/feed"), message, Round::First);
     // Authorised by the user's own token: no page token is asked for an information post.
     if (UserProxy::AddBirderStream())
-        client()->call(pageFeedPath(), submitInfoPostHandler, {{kMessage, message}}, "POST");
+        postAsUser(pageFeedPath(), message, Round::First);
 }
 
 void FBProxy::SendSiteInfo()
 {
     if (UserProxy::AddToStream())
-        client()->call(QStringLiteral("/me/feed"), submitInfoPostHandler, {{kMessage, userSiteMessage(s_site)}}, "POST");
+        postAsUser(QStringLiteral("/me/feed"), userSiteMessage(s_site), Round::First);
     if (UserProxy::AddBirderStream())
-        client()->call(QLatin1Char('/') + GlobalSettings::BirderFacebookID(), accessTokenRecievedHandler,
-                       {{QStringLiteral("fields"), kAccessToken}}, "GET");
+        postAsPage(std::nullopt, Round::First);
 }
 
-void FBProxy::submitInfoPostHandler(const std::optional<QJsonObject> &, const QString &) {}
-
-void FBProxy::accessTokenRecievedHandler(const std::optional<QJsonObject> &result, const QString &)
+void FBProxy::postAsUser(const QString &path, const QString &message, Round round)
 {
+    // The token the client sends, read as it reads it: a refusal is known by the token it was for.
+    const QString sentWith = heldToken();
+    client()->call(
+        path,
+        [sentWith, round, path, message](const std::optional<QJsonObject> &, const social::GraphFailure &failure) {
+            submitInfoPostHandler(failure, sentWith, round, path, message);
+        },
+        {{kMessage, message}}, "POST");
+}
+
+void FBProxy::postAsPage(const std::optional<QString> &message, Round round)
+{
+    const QString sentWith = heldToken();
+    client()->call(
+        QLatin1Char('/') + GlobalSettings::BirderFacebookID(),
+        [sentWith, round, message](const std::optional<QJsonObject> &result, const social::GraphFailure &failure) {
+            accessTokenRecievedHandler(result, failure, sentWith, round, message);
+        },
+        {{QStringLiteral("fields"), kAccessToken}}, "GET");
+}
+
+void FBProxy::submitInfoPostHandler(const social::GraphFailure &failure, const QString &sentWith, Round round,
+                                    const QString &path, const QString &message)
+{
+    if (!failure.sessionInvalid())
+        return;
+    ShareRecovery::instance().refused(sentWith, round == Round::AfterLogin,
+                                      [path, message] { postAsUser(path, message, Round::AfterLogin); });
+}
+
+void FBProxy::accessTokenRecievedHandler(const std::optional<QJsonObject> &result, const social::GraphFailure &failure,
+                                         const QString &sentWith, Round round, const std::optional<QString> &message)
+{
+    // The message is composed now, from the site summary as it holds when the answer arrives.
+    const QString text = message.value_or(pageSiteMessage(s_site));
+    if (failure.sessionInvalid()) {
+        ShareRecovery::instance().refused(sentWith, round == Round::AfterLogin,
+                                          [text] { postAsPage(text, Round::AfterLogin); });
+        return;
+    }
     // An answer without a page token (the user does not manage the page) is a failed request.
     const QString pageToken = result ? result->value(kAccessToken).toString() : QString();
     if (pageToken.isEmpty())
         return;
-    // The message is composed now, from the site summary as it holds when the token arrives.
-    client()->call(pageFeedPath(), submitSitePostHandler, {{kAccessToken, pageToken}, {kMessage, pageSiteMessage(s_site)}},
-                   "POST");
+    client()->call(
+        pageFeedPath(),
+        [sentWith, round, text](const std::optional<QJsonObject> &, const social::GraphFailure &postFailure) {
+            submitSitePostHandler(postFailure, sentWith, round, text);
+        },
+        {{kAccessToken, pageToken}, {kMessage, text}}, "POST");
 }
 
-void FBProxy::submitSitePostHandler(const std::optional<QJsonObject> &, const QString &) {}
+void FBProxy::submitSitePostHandler(const social::GraphFailure &failure, const QString &sentWith, Round round,
+                                    const QString &message)
+{
+    // A page token refused goes with the user's session it came from: a new one is asked
+    // for after the login.
+    if (!failure.sessionInvalid())
+        return;
+    ShareRecovery::instance().refused(sentWith, round == Round::AfterLogin,
+                                      [message] { postAsPage(message, Round::AfterLogin); });
+}
 
 } // namespace model::proxy

@@ -7,6 +7,7 @@
 
 namespace social {
 class GraphClient;
+struct GraphFailure;
 }
 
 namespace model::proxy {
@@ -34,8 +35,9 @@ struct SiteSummary {
 // Posts an accepted addition on the social network: to the user's own feed and to the app's
 // page feed, each only when its sharing preference is on. The form screens fill the summary
 // and call the matching send operation once a token is held. The posts go through the social
-// network client in the session the login screen opened (the token in UserProxy.Token); their
-// answers are ignored, failed or not.
+// network client in the session the login screen opened (the token in UserProxy.Token). A post
+// refused because that token no longer opens the session goes to ShareRecovery, which sends it
+// again after a new login; any other failure is ignored.
 class FBProxy
 {
 public:
@@ -62,10 +64,24 @@ public:
     static void setClient(social::GraphClient *client);
 
 private:
-    // Answer handlers of the Graph API calls.
-    static void submitInfoPostHandler(const std::optional<QJsonObject> &result, const QString &failure);
-    static void accessTokenRecievedHandler(const std::optional<QJsonObject> &result, const QString &failure);
-    static void submitSitePostHandler(const std::optional<QJsonObject> &result, const QString &failure);
+    // How often a post has gone out: a post sent again after a login is not sent a third time.
+    enum class Round { First, AfterLogin };
+
+    // A post authorised by the user's token.
+    static void postAsUser(const QString &path, const QString &message, Round round);
+    // A site's page post: the page token first, then the post it authorises. Without a
+    // message the page message is composed when the token arrives, from the site summary
+    // held then; a post sent again keeps the message it had.
+    static void postAsPage(const std::optional<QString> &message, Round round);
+
+    // Answer handlers of the Graph API calls. `sentWith` is the user's token the call went
+    // out with (for the page post, the one its page token was asked with).
+    static void submitInfoPostHandler(const social::GraphFailure &failure, const QString &sentWith, Round round,
+                                      const QString &path, const QString &message);
+    static void accessTokenRecievedHandler(const std::optional<QJsonObject> &result, const social::GraphFailure &failure,
+                                           const QString &sentWith, Round round, const std::optional<QString> &message);
+    static void submitSitePostHandler(const social::GraphFailure &failure, const QString &sentWith, Round round,
+                                      const QString &message);
     [[nodiscard]] static QString pageFeedPath();
 
     static InformationSummary s_info;
