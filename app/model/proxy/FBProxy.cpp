@@ -80,21 +80,25 @@ void FBProxy::setClient(social::GraphClient *client) { givenClient() = client; }
 
 QString FBProxy::pageFeedPath() { return QLatin1Char('/') + GlobalSettings::BirderFacebookID() + QStringLiteral("/feed"); }
 
-void FBProxy::SendInfo()
+void FBProxy::SendInfo() { SendInfo(UserProxy::AddToStream(), UserProxy::AddBirderStream()); }
+
+void FBProxy::SendSiteInfo() { SendSiteInfo(UserProxy::AddToStream(), UserProxy::AddBirderStream()); }
+
+void FBProxy::SendInfo(bool ownFeed, bool page)
 {
     const QString message = informationMessage(s_info);
-    if (UserProxy::AddToStream())
+    if (ownFeed)
         client()->call(QStringLiteral("/me/feed"), submitInfoPostHandler, {{kMessage, message}}, "POST");
     // Authorised by the user's own token: no page token is asked for an information post.
-    if (UserProxy::AddBirderStream())
+    if (page)
         client()->call(pageFeedPath(), submitInfoPostHandler, {{kMessage, message}}, "POST");
 }
 
-void FBProxy::SendSiteInfo()
+void FBProxy::SendSiteInfo(bool ownFeed, bool page)
 {
-    if (UserProxy::AddToStream())
+    if (ownFeed)
         client()->call(QStringLiteral("/me/feed"), submitInfoPostHandler, {{kMessage, userSiteMessage(s_site)}}, "POST");
-    if (UserProxy::AddBirderStream())
+    if (page)
         client()->call(QLatin1Char('/') + GlobalSettings::BirderFacebookID(), accessTokenRecievedHandler,
                        {{QStringLiteral("fields"), kAccessToken}}, "GET");
 }
