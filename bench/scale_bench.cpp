@@ -734,7 +734,8 @@ void printTable(const std::vector<Tree> &trees, const std::vector<Figures> &figu
     std::printf("\nscale-bench: %u cores, load %.2f %.2f %.2f at the end; %s; createSite/s over %.0f s from %d clients;\n"
                 "one create: median of %d on a server pinned with taskset -c 0,1 (--threads 2) after one not counted.\n"
                 "x = value / floor, except RSS: growth above the 1k tree per byte of JSON growth.\n"
-                "After one new site: = not modified, c changes answer, t the whole tree again.\n"
+                "After one new site: c a changes answer, t the whole tree again, = not modified (the answer\n"
+                "does not hold the site yet).\n"
                 "(*) measured from outside the app, which has no milestone for a new entry listed.\n\n",
                 std::thread::hardware_concurrency(), load[0], load[1], load[2],
                 settings.quick ? "--quick: one run per figure" : "medians of 3 runs", settings.rateSeconds, settings.rateClients,

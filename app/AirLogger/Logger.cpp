@@ -110,6 +110,50 @@ QString confinedPath(const QString &folder, const QString &name, const QString &
     return joined;
 }
 
+// The message as one line of the file. Its values come from the server, so a line break in one
+// could end the entry and forge the next: line breaks, other control characters and the
+// Unicode line separators are written as escapes (\n, \r, \t, \u001b), and a backslash is
+// doubled so that every escape reads back one way.
+void appendEscaped(QByteArray &entry, QByteArrayView message)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    auto unicode = [&entry](unsigned code) {
+        const char text[] = {'\\', 'u', hex[(code >> 12) & 15], hex[(code >> 8) & 15], hex[(code >> 4) & 15], hex[code & 15]};
+        entry.append(text, sizeof text);
+    };
+    const auto *bytes = reinterpret_cast<const unsigned char *>(message.data());
+    const qsizetype size = message.size();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        const bool control = c < 0x20 || c == 0x7f;
+        // U+0085 is C2 85; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+        const bool nextLine = c == 0xc2 && i + 1 < size && bytes[i + 1] == 0x85;
+        const bool separator = c == 0xe2 && i + 2 < size && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xa8 || bytes[i + 2] == 0xa9);
+        if (!control && c != '\\' && !nextLine && !separator)
+            continue;
+        entry.append(message.data() + plainFrom, i - plainFrom);
+        switch (c) {
+        case '\n': entry.append("\\n"); break;
+        case '\r': entry.append("\\r"); break;
+        case '\t': entry.append("\\t"); break;
+        case '\\': entry.append("\\\\"); break;
+        default:
+            if (nextLine) {
+                unicode(0x85);
+                ++i;
+            } else if (separator) {
+                unicode(bytes[i + 2] == 0xa8 ? 0x2028 : 0x2029);
+                i += 2;
+            } else {
+                unicode(c);
+            }
+        }
+        plainFrom = i + 1;
+    }
+    entry.append(message.data() + plainFrom, size - plainFrom);
+}
+
 QDateTime now()
 {
     const State &s = state();
@@ -232,7 +276,9 @@ QByteArray Logger::entryBytes(const QDateTime &when, const QByteArray &messageUt
     static constexpr QByteArrayView middle = "   Message: ";
     QByteArray entry;
     entry.reserve(head.size() + s.cachedDate.size() + middle.size() + messageUtf8.size() + 1);
-    entry.append(head).append(s.cachedDate).append(middle).append(messageUtf8).append('\n');
+    entry.append(head).append(s.cachedDate).append(middle);
+    appendEscaped(entry, messageUtf8);
+    entry.append('\n');
     return entry;
 }
 

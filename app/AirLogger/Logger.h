@@ -59,7 +59,8 @@ public:
 
     // "Tue Dec 22 20:07:23 GMT+0000 2026": English names whatever the locale, the local offset.
     [[nodiscard]] static QString dateText(const QDateTime &when);
-    // One entry exactly as it goes into the file.
+    // One entry exactly as it goes into the file. The message stays on the entry's one line:
+    // its control characters and line separators are escaped and its backslashes doubled.
     [[nodiscard]] static QByteArray entryBytes(const QDateTime &when, const QByteArray &messageUtf8);
 };
 

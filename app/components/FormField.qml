@@ -26,6 +26,14 @@ Column {
     // The caption was tapped.
     signal captionTapped()
 
+    // Puts a text into the input in use, as when the form opens with a draft or is emptied.
+    function setText(value) {
+        if (field.multiLine)
+            area.text = value
+        else
+            line.text = value
+    }
+
     spacing: Math.round(captionSize * 0.3)
 
     Text {

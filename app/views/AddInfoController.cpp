@@ -10,7 +10,8 @@
 namespace views {
 
 AddInfoController::AddInfoController(QObject *parent)
-    : FormController(model::FormRules::AddInfo, ScreenLayouts::AddInfoTablets, parent)
+    : FormController(model::FormRules::AddInfo, ScreenLayouts::AddInfoTablets,
+                     {QStringLiteral("dateTxt"), QStringLiteral("observationTxt"), QStringLiteral("authorTxt")}, parent)
 {
 }
 
@@ -20,7 +21,13 @@ void AddInfoController::setRecord(const QVariant &record)
     if (site == m_record)
         return;
     m_record = std::move(site);
+    draftEntryChanged();
     emit recordChanged();
+}
+
+QString AddInfoController::draftEntry() const
+{
+    return m_record ? model::FormDraft::informationFormEntry(m_record->index().toString()) : QString();
 }
 
 QString AddInfoController::siteName() const
@@ -43,11 +50,17 @@ bool AddInfoController::SubmitComment(const QString &dateTxt, const QString &obs
 {
     const model::CommentInputs inputs{dateTxt, observationTxt, authorTxt};
     const valueObjects::Text siteIndex = m_record ? m_record->index() : valueObjects::Text();
+    const model::FormDraft::Texts sent{{QStringLiteral("dateTxt"), dateTxt},
+                                       {QStringLiteral("observationTxt"), observationTxt},
+                                       {QStringLiteral("authorTxt"), authorTxt}};
     // The country is looked up in the tree stored when the gateway accepts, before the refresh.
-    return submit(model::GatewayArguments::createComment(inputs, siteIndex), [inputs, site = m_record] {
-        model::proxy::FBProxy::setInfo(
-            model::FormSummaries::information(inputs, site, model::proxy::CountriesProxy::Countries()));
-    });
+    return submit(
+        model::GatewayArguments::createComment(inputs, siteIndex),
+        [inputs, site = m_record] {
+            model::proxy::FBProxy::setInfo(
+                model::FormSummaries::information(inputs, site, model::proxy::CountriesProxy::Countries()));
+        },
+        sent);
 }
 
 } // namespace views

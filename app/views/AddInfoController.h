@@ -9,7 +9,7 @@ namespace views {
 
 // The rules of the Add information screen: its layout set and the
 // "siteComments.createUpdatedComment" call for its site, with the information summary whose
-// country is looked up in the tree when the gateway accepts.
+// country is looked up in the tree when the gateway accepts. Each site has a draft of its own.
 class AddInfoController : public views::FormController
 {
     Q_OBJECT
@@ -47,6 +47,7 @@ signals:
 
 protected:
     void applyLayout(shell::LayoutSet set) override;
+    [[nodiscard]] QString draftEntry() const override;
 
 private:
     valueObjects::SitesPtr m_record;

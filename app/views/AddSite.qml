@@ -23,9 +23,33 @@ FocusScope {
     readonly property alias panel: panel
 
     function screenActivated() { controller.screenActivated() }
+    function screenDeactivated() { controller.screenDeactivated() }
     // Used by the offscreen tour.
     function tourShowError() { controller.showCallFailed() }
     StackView.onActivated: screenActivated()
+    StackView.onDeactivated: screenDeactivated()
+
+    // The inputs whose text the draft keeps, by their names.
+    readonly property list<FormField> fields: [nameTxt, dateTxt, observationTxt, descriptionTxt, locationTxt, authorTxt]
+    // The form opens with what was typed and neither sent nor discarded; every change from
+    // then on goes into the draft.
+    Component.onCompleted: {
+        for (let i = 0; i < fields.length; ++i) {
+            const field = fields[i]
+            field.setText(controller.draftText(field.objectName))
+            field.textChanged.connect(() => controller.fieldEdited(field.objectName, field.text))
+        }
+    }
+    function discardHandler() {
+        // The button takes no press once the form is empty: a keyboard user goes on from the
+        // first field rather than from nowhere.
+        const byKeyboard = discardButton.activeFocus
+        for (let i = 0; i < fields.length; ++i)
+            fields[i].setText("")
+        controller.DiscardDraft()
+        if (byKeyboard)
+            fields[0].input.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     function addHandler() {
         controller.SubmitSite(nameTxt.text, dateTxt.text, observationTxt.text, descriptionTxt.text,
@@ -179,6 +203,15 @@ FocusScope {
             next: addButton
             last: true
             onCaptionTapped: addSite.clearKeyboardFocus()
+        }
+        // Under the last input, away from the add button on the title board.
+        DiscardButton {
+            id: discardButton
+            objectName: "discardButton"
+            x: parent.width - width
+            textSize: controller.captionSize * panel.unit
+            enabled: controller.hasDraft
+            onClicked: addSite.discardHandler()
         }
     }
 }

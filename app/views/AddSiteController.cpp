@@ -10,9 +10,14 @@
 namespace views {
 
 AddSiteController::AddSiteController(QObject *parent)
-    : FormController(model::FormRules::AddSite, ScreenLayouts::AddSiteTablets, parent)
+    : FormController(model::FormRules::AddSite, ScreenLayouts::AddSiteTablets,
+                     {QStringLiteral("nameTxt"), QStringLiteral("dateTxt"), QStringLiteral("observationTxt"),
+                      QStringLiteral("descriptionTxt"), QStringLiteral("locationTxt"), QStringLiteral("authorTxt")},
+                     parent)
 {
 }
+
+QString AddSiteController::draftEntry() const { return model::FormDraft::siteFormEntry(); }
 
 void AddSiteController::setRecord(const QVariant &record)
 {
@@ -42,11 +47,18 @@ bool AddSiteController::SubmitSite(const QString &nameTxt, const QString &dateTx
                                    const QString &authorTxt)
 {
     const model::SiteInputs inputs{nameTxt, dateTxt, observationTxt, descriptionTxt, locationTxt, authorTxt};
+    const model::FormDraft::Texts sent{{QStringLiteral("nameTxt"), nameTxt},
+                                       {QStringLiteral("dateTxt"), dateTxt},
+                                       {QStringLiteral("observationTxt"), observationTxt},
+                                       {QStringLiteral("descriptionTxt"), descriptionTxt},
+                                       {QStringLiteral("locationTxt"), locationTxt},
+                                       {QStringLiteral("authorTxt"), authorTxt}};
     // The summary tells what was sent, even if the fields are edited while the call is out.
     return submit(model::GatewayArguments::createSite(inputs, model::proxy::CurrentProxy::CountryIndex()),
                   [inputs, country = m_record] {
                       model::proxy::FBProxy::setSite(model::FormSummaries::site(inputs, country));
-                  });
+                  },
+                  sent);
 }
 
 } // namespace views

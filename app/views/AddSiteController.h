@@ -8,7 +8,8 @@
 namespace views {
 
 // The rules of the Add site screen: its layout set and the "sites.createSite" call for the
-// current country, with the site summary built from what was sent.
+// current country, with the site summary built from what was sent. Its one draft follows
+// the form from country to country.
 class AddSiteController : public views::FormController
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ signals:
 
 protected:
     void applyLayout(shell::LayoutSet set) override;
+    [[nodiscard]] QString draftEntry() const override;
 
 private:
     valueObjects::CountriesPtr m_record;

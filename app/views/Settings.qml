@@ -1,9 +1,8 @@
 import QtQuick
 import Tarvelo
 
-// Root screen of the Settings tab: the three sharing switches, which go straight into the
-// session's sharing preferences, and the app's version. Made once, so the switches keep their
-// positions while the app runs; nothing is saved for the next start.
+// Root screen of the Settings tab: the three sharing switches, which show the stored sharing
+// preferences and write each change to the device at once, and the app's version.
 Item {
     id: settings
     objectName: "Settings"
@@ -77,18 +76,21 @@ Item {
             }
             SwitchRow {
                 name: "fbCheck"
+                startState: controller.switchState("fbCheck")
                 onBoxClicked: (box) => settings.checkBoxClickHandler(box)
                 onCaptionClicked: settings.captionClickHandler()
                 caption: qsTr("Keep my Facebook information while the app runs")
             }
             SwitchRow {
                 name: "autoAddCheck"
+                startState: controller.switchState("autoAddCheck")
                 onBoxClicked: (box) => settings.checkBoxClickHandler(box)
                 onCaptionClicked: settings.captionClickHandler()
                 caption: qsTr("Post the sites and sightings I add on my own Facebook feed")
             }
             SwitchRow {
                 name: "autoAddBirderCheck"
+                startState: controller.switchState("autoAddBirderCheck")
                 onBoxClicked: (box) => settings.checkBoxClickHandler(box)
                 onCaptionClicked: settings.captionClickHandler()
                 caption: qsTr("Post the sites and sightings I add on the Tarvelo Facebook page")
@@ -112,6 +114,8 @@ Item {
         id: switchRow
         property string name
         property string caption
+        // The preference as it was left, in this run or an earlier one; taps set it from then on.
+        property string startState: "Selected"
         signal boxClicked(CustomCheckBox box)
         signal captionClicked()
         width: parent ? parent.width : 0
@@ -123,6 +127,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             label: switchRow.caption
             onClicked: switchRow.boxClicked(box)
+            Component.onCompleted: box.state = switchRow.startState
         }
         Text {
             id: captionText

@@ -20,6 +20,21 @@ void SettingsController::applyLayout(shell::LayoutSet set)
     m_titleSize = layout.titleSize;
 }
 
+namespace {
+QString stateFor(bool value) { return value ? QStringLiteral("Selected") : QStringLiteral("Unselected"); }
+} // namespace
+
+QString SettingsController::switchState(const QString &name) const
+{
+    if (name == QLatin1String("fbCheck"))
+        return stateFor(UserProxy::RetainInfo());
+    if (name == QLatin1String("autoAddCheck"))
+        return stateFor(UserProxy::AddToStream());
+    if (name == QLatin1String("autoAddBirderCheck"))
+        return stateFor(UserProxy::AddBirderStream());
+    return stateFor(true);
+}
+
 QString SettingsController::CheckBoxClickHandler(const QString &name, const QString &state)
 {
     const bool value = state != QLatin1String("Selected");
@@ -29,7 +44,11 @@ QString SettingsController::CheckBoxClickHandler(const QString &name, const QStr
         UserProxy::setAddToStream(value);
     else if (name == QLatin1String("autoAddBirderCheck"))
         UserProxy::setAddBirderStream(value);
-    return value ? QStringLiteral("Selected") : QStringLiteral("Unselected");
+    else
+        return stateFor(value);
+    // On the device at once: a choice made just before the app is closed holds at the next start.
+    (void)UserProxy::WriteChoices();
+    return stateFor(value);
 }
 
 } // namespace views

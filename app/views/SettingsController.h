@@ -6,8 +6,8 @@
 
 namespace views {
 
-// The rules of the Settings screen: the three sharing switches, which write the session's
-// sharing preferences, the version text and the layout set.
+// The rules of the Settings screen: the three sharing switches, which show and write the
+// stored sharing preferences, the version text and the layout set.
 class SettingsController : public views::ScreenController
 {
     Q_OBJECT
@@ -23,9 +23,12 @@ public:
     [[nodiscard]] double itemScaler() const { return m_itemScaler; }
     [[nodiscard]] int titleSize() const { return m_titleSize; }
 
-    // A tap on the switch `name` ("fbCheck", "autoAddCheck", "autoAddBirderCheck") in state
-    // `state`: returns the switch's next state ("Selected" becomes "Unselected", anything else
-    // "Selected") and sets the session value the switch stands for to match it.
+    // The state the switch `name` ("fbCheck", "autoAddCheck", "autoAddBirderCheck") starts in:
+    // the preference it stands for as stored ("Selected" for an unknown name).
+    Q_INVOKABLE QString switchState(const QString &name) const;
+    // A tap on the switch `name` in state `state`: returns the switch's next state ("Selected"
+    // becomes "Unselected", anything else "Selected") and sets the preference the switch
+    // stands for to match it, written to the device at once.
     Q_INVOKABLE QString CheckBoxClickHandler(const QString &name, const QString &state);
 
 protected:

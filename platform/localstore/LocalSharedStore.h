@@ -144,7 +144,9 @@ public:
     std::optional<std::vector<std::int64_t>> addSitePieces(const std::vector<SitePiece> &pieces);
     // The pieces of the tree about to be written (UI thread): the next flush() or
     // takeChanges() carries it, and the transaction that writes the entries removes every
-    // piece not in `ids`, except pieces added after this call.
+    // piece not in `ids`, except pieces added after this call. Call it together with the
+    // set() of the index naming `ids`, with no flush or takeChanges() between the two: written
+    // apart, the old index would name pieces already gone.
     void keepOnlyPieces(std::vector<std::int64_t> ids);
     // Pieces by id, in the order asked (any thread): their ids, indexes, heads and commentsAt,
     // not comments or findings. Nothing when one is missing or the read fails.

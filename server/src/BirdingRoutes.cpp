@@ -65,7 +65,7 @@ void BirdingRoutes::add(HttpRouter &router, BirdingStore &store, CountriesCache 
             }
         }
         // The body shares the answer's lifetime, so an update meanwhile cannot free it.
-        res.setSharedPieces(std::shared_ptr<const std::vector<std::string_view>>(answer, gzip ? &answer->gzip : &answer->identity),
+        res.setSharedPieces(std::shared_ptr<const HttpResponse::PieceRuns>(answer, gzip ? &answer->gzip : &answer->identity),
                             gzip ? answer->gzipSize : answer->identitySize, "application/json");
     });
 

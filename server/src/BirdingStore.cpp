@@ -37,6 +37,32 @@ std::optional<NewComment> BirdingStore::firstComment(const NewSite &site, std::i
     return NewComment { siteIndex, site.date, site.observations, site.author };
 }
 
+BirdingStore::ClientIdIndex::ClientIdIndex(const std::vector<ClientIdRecord> &ids)
+{
+    for (const ClientIdRecord &id : ids)
+        (id.kind == ClientIdRecord::Kind::Site ? m_sites : m_comments).emplace(id.index, id.clientId);
+}
+
+namespace {
+
+std::optional<std::string> lookUp(const std::unordered_map<std::int64_t, std::string> &ids, std::int64_t index)
+{
+    const auto found = ids.find(index);
+    return found == ids.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+} // namespace
+
+std::optional<std::string> BirdingStore::ClientIdIndex::site(std::int64_t index) const
+{
+    return lookUp(m_sites, index);
+}
+
+std::optional<std::string> BirdingStore::ClientIdIndex::comment(std::int64_t index) const
+{
+    return lookUp(m_comments, index);
+}
+
 bool namesPostgresDatabase(std::string_view database)
 {
     return database.starts_with("postgresql://") || database.starts_with("postgres://");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvelo::server {
@@ -19,6 +20,8 @@ struct NewSite
     std::optional<std::string> description;
     std::optional<std::string> location;
     std::optional<std::string> author;
+    // The client's own id for this create (a UUID, lower case), when it sent one.
+    std::optional<std::string> clientId = std::nullopt;
 };
 
 // A sighting comment as a client submits it.
@@ -28,6 +31,7 @@ struct NewComment
     std::optional<std::string> date;
     std::optional<std::string> comment;
     std::optional<std::string> author;
+    std::optional<std::string> clientId = std::nullopt;
 };
 
 // One entry of the store list: eight texts, listed by number.
@@ -80,6 +84,15 @@ struct CommentRecord
     std::optional<std::string> date;
 };
 
+// The id a client gave a site or comment it created.
+struct ClientIdRecord
+{
+    enum class Kind { Site, Comment };
+    Kind kind = Kind::Site;
+    std::int64_t index = 0;
+    std::string clientId;
+};
+
 // Everything a database holds, read from one snapshot. Countries come by number, sites
 // by country then number, comments by site then newest first: the order of /countries.
 struct BirdingContent
@@ -89,6 +102,7 @@ struct BirdingContent
     std::vector<SiteRecord> sites;
     std::vector<CommentRecord> comments;
     std::vector<StoreItem> storeItems;
+    std::vector<ClientIdRecord> clientIds; // by kind, then number
 };
 
 // How a create request ended.
@@ -98,7 +112,10 @@ struct CreateResult
 {
     CreateOutcome outcome = CreateOutcome::Created;
     std::int64_t index = 0; // the new record's number when created
-    std::uint64_t changeNumber = 0; // its row in the change log when created
+    // Its row in the change log when created; 0 when not known (found by its client id).
+    std::uint64_t changeNumber = 0;
+    // Created earlier, by a create with the same client id: nothing was written now.
+    bool repeat = false;
 };
 
 // The tree with the change log's newest number, read from one snapshot: the tree holds
@@ -158,12 +175,19 @@ public:
     [[nodiscard]] SessionAndStamp sessionAndChangeStamp(std::string_view userId, std::string_view sessionId);
     [[nodiscard]] virtual std::int64_t accountCount() = 0;
 
-    // Each create runs in one transaction: a refusal writes nothing.
+    // Each create runs in one transaction: a refusal writes nothing. A create with a client
+    // id that a record of its kind already holds writes nothing either and answers with that
+    // record's number (repeat set), whatever else it carries; of creates racing with one id,
+    // in any processes, one writes. When the connection breaks during the commit, a create
+    // with a client id asks the database on a fresh connection whether its record is there:
+    // then it answers with it, otherwise it throws StoreUnavailable. Without an id it throws
+    // StoreUnavailable either way, though the record may have been written.
     [[nodiscard]] virtual CreateResult createSite(const NewSite &site) = 0;
     [[nodiscard]] virtual CreateResult createComment(const NewComment &comment) = 0;
     [[nodiscard]] virtual std::vector<StoreItem> storeItems() = 0;
 
-    // Tree: countries, sites and comments; Everything adds accounts and store items.
+    // Tree: countries, sites and comments; Everything adds accounts, store items and the
+    // client ids (none from a database whose schema predates them).
     [[nodiscard]] virtual BirdingContent content(Parts parts) = 0;
     // The tree and the change log's newest number, together.
     [[nodiscard]] virtual NumberedTree numberedTree() = 0;
@@ -186,6 +210,19 @@ protected:
     // information list of a new site is not empty. Without observations the author has
     // nothing to sign. Empty when the site gets no comment.
     [[nodiscard]] static std::optional<NewComment> firstComment(const NewSite &site, std::int64_t siteIndex);
+
+    // The client ids of content being copied, by record number.
+    class ClientIdIndex
+    {
+    public:
+        explicit ClientIdIndex(const std::vector<ClientIdRecord> &ids);
+        [[nodiscard]] std::optional<std::string> site(std::int64_t index) const;
+        [[nodiscard]] std::optional<std::string> comment(std::int64_t index) const;
+
+    private:
+        std::unordered_map<std::int64_t, std::string> m_sites;
+        std::unordered_map<std::int64_t, std::string> m_comments;
+    };
 
     // The stored digest of the user's session id, if the user has an account.
     [[nodiscard]] virtual std::optional<std::string> sessionDigest(std::string_view userId) = 0;

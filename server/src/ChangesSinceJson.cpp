@@ -19,8 +19,8 @@ std::string ChangesSinceJson::build(const CountriesAnswer &now, std::uint64_t si
         if (!first)
             out.push_back(',');
         first = false;
-        out.append(country->head.identity);
-        out.append(country->tail.identity);
+        out.append(country->plainHead());
+        out.append(country->plainTail());
     }
     out.append(R"(],"sites":[)");
     first = true;

@@ -3,38 +3,59 @@
 #include "Gzip.h"
 
 #include <algorithm>
-#include <span>
 
 namespace tarvelo::server {
 
 namespace {
 
-// The bytes between the pieces, made once.
-const AnswerPiece &openBracket()
+// The answer of a tree without countries.
+const AnswerPiece &emptyTree()
 {
-    static const AnswerPiece piece = AnswerPiece::of("[");
+    static const AnswerPiece piece = AnswerPiece::of("[]");
     return piece;
 }
 
-const AnswerPiece &closeBracket()
-{
-    static const AnswerPiece piece = AnswerPiece::of("]");
-    return piece;
-}
-
-const AnswerPiece &comma()
-{
-    static const AnswerPiece piece = AnswerPiece::of(",");
-    return piece;
-}
-
-std::string joined(const std::vector<std::string_view> &pieces, std::size_t size)
+std::string joined(const CountriesAnswer::Runs &runs, std::size_t size)
 {
     std::string out;
     out.reserve(size);
-    for (const std::string_view piece : pieces)
-        out.append(piece);
+    for (const auto run : runs) {
+        for (const std::string_view piece : run)
+            out.append(piece);
+    }
     return out;
+}
+
+bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
+{
+    return site->index < index;
+}
+
+// The first block whose last site is at or after the number.
+template<typename Blocks>
+auto blockFor(Blocks &blocks, std::int64_t index)
+{
+    return std::lower_bound(blocks.begin(), blocks.end(), index,
+                            [](const auto &block, std::int64_t i) { return block->sites.back()->index < i; });
+}
+
+// Cuts sites into blocks of SiteBlock::kSites, each sealed. `first` is the place in the
+// country of the first of them: every site but the country's first leads with a comma.
+void appendBlocks(std::vector<std::shared_ptr<const SiteBlock>> &blocks, std::vector<std::shared_ptr<const SitePiece>> sites,
+                  std::size_t first)
+{
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+        const bool comma = first + s > 0;
+        if (sites[s]->leadingComma != comma)
+            sites[s] = sites[s]->withLeadingComma(comma);
+    }
+    for (std::size_t at = 0; at < sites.size(); at += SiteBlock::kSites) {
+        auto block = std::make_shared<SiteBlock>();
+        const auto end = sites.begin() + static_cast<std::ptrdiff_t>(std::min(sites.size(), at + SiteBlock::kSites));
+        block->sites.assign(sites.begin() + static_cast<std::ptrdiff_t>(at), end);
+        block->seal();
+        blocks.push_back(std::move(block));
+    }
 }
 
 } // namespace
@@ -44,6 +65,8 @@ AnswerPiece AnswerPiece::of(std::string identity)
     AnswerPiece piece;
     piece.gzip = Gzip::compress(identity);
     piece.digest = ContentDigest::of(identity);
+    // Held for as long as the piece is served: without the room it grew with.
+    identity.shrink_to_fit();
     piece.identity = std::move(identity);
     return piece;
 }
@@ -60,26 +83,48 @@ std::optional<std::uint32_t> SitePiece::commentsIn(std::uint64_t number) const
 
 void SitePiece::appendWithNewest(std::string &out, std::uint32_t count) const
 {
-    out.append(head.identity);
-    std::uint32_t left = count;
-    for (const auto &run : runs) {
-        if (left == 0)
-            break;
-        const std::size_t take = std::min<std::size_t>(left, run->commentEnds.size());
-        if (left != count)
-            out.push_back(',');
-        out.append(std::string_view(run->text.identity).substr(0, run->commentEnds[take - 1]));
-        left -= static_cast<std::uint32_t>(take);
+    const SiteMember &first = *members.front();
+    const std::size_t lead = leadingComma ? 1 : 0;
+    out.append(std::string_view(first.text.identity).substr(lead, first.commentsBegin - lead));
+    std::uint32_t taken = 0;
+    for (const auto &member : members) {
+        const std::string_view text = member->text.identity;
+        for (std::size_t c = 0; c < member->commentEnds.size() && taken < count; ++c, ++taken) {
+            // Comments in a member are parted by one comma.
+            const std::size_t start = c == 0 ? member->commentsBegin : member->commentEnds[c - 1] + 1;
+            if (taken > 0)
+                out.push_back(',');
+            out.append(text.substr(start, member->commentEnds[c] - start));
+        }
     }
-    out.append(tail.identity);
+    out.append(std::string_view(members.back()->text.identity).substr(tailBegin));
+}
+
+std::shared_ptr<const SitePiece> SitePiece::withLeadingComma(bool comma) const
+{
+    auto site = std::make_shared<SitePiece>(*this);
+    if (comma == leadingComma)
+        return site;
+    const SiteMember &first = *members.front();
+    SiteMember changed;
+    changed.text = AnswerPiece::of(comma ? "," + first.text.identity : first.text.identity.substr(1));
+    const auto shift = [comma](std::uint32_t offset) { return comma ? offset + 1 : offset - 1; };
+    changed.commentsBegin = shift(first.commentsBegin);
+    for (const std::uint32_t end : first.commentEnds)
+        changed.commentEnds.push_back(shift(end));
+    if (members.size() == 1)
+        site->tailBegin = shift(tailBegin);
+    site->members.front() = std::make_shared<const SiteMember>(std::move(changed));
+    site->leadingComma = comma;
+    site->seal();
+    return site;
 }
 
 void SitePiece::seal()
 {
-    std::vector<const ContentDigest::Bytes *> parts { &head.digest };
-    for (const auto &run : runs)
-        parts.push_back(&run->text.digest);
-    parts.push_back(&tail.digest);
+    std::vector<const ContentDigest::Bytes *> parts;
+    for (const auto &member : members)
+        parts.push_back(&member->text.digest);
     digest = ContentDigest::ofAll(parts);
 }
 
@@ -91,60 +136,23 @@ void SiteBlock::seal()
     identitySize = 0;
     gzipSize = 0;
     lastChanged = 0;
-    const auto add = [&](const AnswerPiece &piece) {
-        identity.push_back(piece.identity);
-        gzip.push_back(piece.gzip);
-        identitySize += piece.identity.size();
-        gzipSize += piece.gzip.size();
-    };
-    for (std::size_t s = 0; s < sites.size(); ++s) {
-        const SitePiece &site = *sites[s];
-        if (s > 0)
-            add(comma());
-        add(site.head);
-        for (const auto &run : site.runs)
-            add(run->text);
-        add(site.tail);
-        parts.push_back(&site.digest);
-        lastChanged = std::max(lastChanged, site.lastChanged());
+    for (const auto &site : sites) {
+        for (const auto &member : site->members) {
+            identity.push_back(member->text.identity);
+            gzip.push_back(member->text.gzip);
+            identitySize += member->text.identity.size();
+            gzipSize += member->text.gzip.size();
+        }
+        parts.push_back(&site->digest);
+        lastChanged = std::max(lastChanged, site->lastChanged());
     }
     digest = ContentDigest::ofAll(parts);
 }
 
-namespace {
-
-// Cuts sites into blocks of SiteBlock::kSites, each sealed.
-void appendBlocks(std::vector<std::shared_ptr<const SiteBlock>> &blocks,
-                  std::span<const std::shared_ptr<const SitePiece>> sites)
-{
-    for (std::size_t at = 0; at < sites.size(); at += SiteBlock::kSites) {
-        auto block = std::make_shared<SiteBlock>();
-        const auto part = sites.subspan(at, std::min(SiteBlock::kSites, sites.size() - at));
-        block->sites.assign(part.begin(), part.end());
-        block->seal();
-        blocks.push_back(std::move(block));
-    }
-}
-
-bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
-{
-    return site->index < index;
-}
-
-// The first block whose last site is at or after the number.
-template<typename Blocks>
-auto blockFor(Blocks &blocks, std::int64_t index)
-{
-    return std::lower_bound(blocks.begin(), blocks.end(), index,
-                            [](const auto &block, std::int64_t i) { return block->sites.back()->index < i; });
-}
-
-} // namespace
-
-void CountryPiece::setSites(const std::vector<std::shared_ptr<const SitePiece>> &sites)
+void CountryPiece::setSites(std::vector<std::shared_ptr<const SitePiece>> sites)
 {
     blocks.clear();
-    appendBlocks(blocks, sites);
+    appendBlocks(blocks, std::move(sites), 0);
     seal();
 }
 
@@ -153,22 +161,28 @@ void CountryPiece::put(std::shared_ptr<const SitePiece> site)
     const auto at = blockFor(blocks, site->index);
     if (at == blocks.end()) {
         // After every held site, as new sites come: the last block, or a new one.
+        const bool comma = !blocks.empty();
+        if (site->leadingComma != comma)
+            site = site->withLeadingComma(comma);
         if (!blocks.empty() && blocks.back()->sites.size() < SiteBlock::kSites) {
             auto last = std::make_shared<SiteBlock>(*blocks.back());
             last->sites.push_back(std::move(site));
             last->seal();
             blocks.back() = std::move(last);
         } else {
-            appendBlocks(blocks, std::span(&site, 1));
+            appendBlocks(blocks, { std::move(site) }, blocks.size() * SiteBlock::kSites);
         }
     } else {
+        const std::size_t block = static_cast<std::size_t>(at - blocks.begin());
         const std::vector<std::shared_ptr<const SitePiece>> &held = (*at)->sites;
         const auto slot = std::lower_bound(held.begin(), held.end(), site->index, bySiteNumber);
         if ((*slot)->index == site->index) {
-            auto block = std::make_shared<SiteBlock>(**at);
-            block->sites[static_cast<std::size_t>(slot - held.begin())] = std::move(site);
-            block->seal();
-            *at = std::move(block);
+            const std::size_t place = static_cast<std::size_t>(slot - held.begin());
+            const bool comma = block > 0 || place > 0;
+            auto changed = std::make_shared<SiteBlock>(**at);
+            changed->sites[place] = site->leadingComma == comma ? std::move(site) : site->withLeadingComma(comma);
+            changed->seal();
+            *at = std::move(changed);
         } else {
             // Between held sites: every block from here on shifts by one.
             std::vector<std::shared_ptr<const SitePiece>> rest;
@@ -176,7 +190,7 @@ void CountryPiece::put(std::shared_ptr<const SitePiece> site)
                 rest.insert(rest.end(), (*b)->sites.begin(), (*b)->sites.end());
             rest.insert(std::lower_bound(rest.begin(), rest.end(), site->index, bySiteNumber), std::move(site));
             blocks.erase(at, blocks.end());
-            appendBlocks(blocks, rest);
+            appendBlocks(blocks, std::move(rest), block * SiteBlock::kSites);
         }
     }
     seal();
@@ -200,6 +214,17 @@ std::vector<std::shared_ptr<const SitePiece>> CountryPiece::sites() const
     return out;
 }
 
+std::string_view CountryPiece::plainHead() const
+{
+    return std::string_view(head.identity).substr(1);
+}
+
+std::string_view CountryPiece::plainTail() const
+{
+    const std::string_view text = tail.identity;
+    return last ? text.substr(0, text.size() - 1) : text;
+}
+
 void CountryPiece::seal()
 {
     std::vector<const ContentDigest::Bytes *> parts { &head.digest };
@@ -215,44 +240,37 @@ std::shared_ptr<const CountriesAnswer> CountriesAnswer::assemble(std::vector<std
     auto answer = std::make_shared<CountriesAnswer>();
     answer->countries = std::move(countries);
     answer->number = number;
-    std::size_t pieces = 2;
-    for (const auto &country : answer->countries) {
-        pieces += 3;
-        for (const auto &block : country->blocks)
-            pieces += 1 + block->identity.size();
-    }
-    answer->identity.reserve(pieces);
-    answer->gzip.reserve(pieces);
-    const auto add = [&](const std::vector<std::string_view> &identity, const std::vector<std::string_view> &gzip,
-                         std::size_t identitySize, std::size_t gzipSize) {
-        answer->identity.insert(answer->identity.end(), identity.begin(), identity.end());
-        answer->gzip.insert(answer->gzip.end(), gzip.begin(), gzip.end());
-        answer->identitySize += identitySize;
-        answer->gzipSize += gzipSize;
-    };
+    std::size_t blocks = 0;
+    for (const auto &country : answer->countries)
+        blocks += country->blocks.size();
+    // Reserved in full: the runs point into these lists.
+    const std::size_t glue = 1 + 2 * answer->countries.size();
+    answer->m_glueIdentity.reserve(glue);
+    answer->m_glueGzip.reserve(glue);
+    answer->identity.reserve(glue + blocks);
+    answer->gzip.reserve(glue + blocks);
     const auto addPiece = [&](const AnswerPiece &piece) {
-        answer->identity.push_back(piece.identity);
-        answer->gzip.push_back(piece.gzip);
+        answer->m_glueIdentity.push_back(piece.identity);
+        answer->m_glueGzip.push_back(piece.gzip);
+        answer->identity.emplace_back(&answer->m_glueIdentity.back(), 1);
+        answer->gzip.emplace_back(&answer->m_glueGzip.back(), 1);
         answer->identitySize += piece.identity.size();
         answer->gzipSize += piece.gzip.size();
     };
     std::vector<const ContentDigest::Bytes *> digests;
-    addPiece(openBracket());
-    for (std::size_t c = 0; c < answer->countries.size(); ++c) {
-        const CountryPiece &country = *answer->countries[c];
-        if (c > 0)
-            addPiece(comma());
-        addPiece(country.head);
-        for (std::size_t b = 0; b < country.blocks.size(); ++b) {
-            if (b > 0)
-                addPiece(comma());
-            const SiteBlock &block = *country.blocks[b];
-            add(block.identity, block.gzip, block.identitySize, block.gzipSize);
+    if (answer->countries.empty())
+        addPiece(emptyTree());
+    for (const auto &country : answer->countries) {
+        addPiece(country->head);
+        for (const auto &block : country->blocks) {
+            answer->identity.emplace_back(block->identity);
+            answer->gzip.emplace_back(block->gzip);
+            answer->identitySize += block->identitySize;
+            answer->gzipSize += block->gzipSize;
         }
-        addPiece(country.tail);
-        digests.push_back(&country.digest);
+        addPiece(country->tail);
+        digests.push_back(&country->digest);
     }
-    addPiece(closeBracket());
     // The compressed bytes are another representation, so they get a tag of their own.
     const std::string hex = ContentDigest::shortHex(ContentDigest::ofAll(digests));
     answer->identityTag = '"' + hex + '"';

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,29 +26,32 @@ struct AnswerPiece
     [[nodiscard]] static AnswerPiece of(std::string identity);
 };
 
-// A run of a site's comments as the tree writes them, newest first, joined by "," and
-// followed by "," unless it holds the site's oldest comment; where each comment ends in it.
-struct CommentRun
+// One piece of a site: a run of its comments as the tree writes them (newest first, joined
+// by ","), the first run led by the site's head, the last followed by its tail; where each
+// comment ends in it.
+struct SiteMember
 {
     AnswerPiece text;
+    std::uint32_t commentsBegin = 0; // where its first comment starts (or would)
     std::vector<std::uint32_t> commentEnds;
 };
 
-// A site's pieces of the tree: its head, its comments in runs, its tail. The runs are cut
-// by the comments' places counted from the oldest (kCommentsPerRun to a run), so a new
-// comment changes only the newest run, and any process cuts the same tree the same way.
-// With what the answers of changes since an older version need of it.
+// A site's pieces of the tree. Its comments are cut into runs by their places counted from
+// the oldest (kCommentsPerRun to a run), so a new comment changes only the newest run, and
+// every process cuts the same tree the same way. A site after another in its country starts
+// with the comma between them. With what the answers of changes since an older version
+// need of it.
 struct SitePiece
 {
-    static constexpr std::size_t kCommentsPerRun = 64;
+    static constexpr std::size_t kCommentsPerRun = 128;
 
     std::int64_t index = 0;
     std::int64_t country = 0;
-    AnswerPiece head;
-    std::vector<std::shared_ptr<const CommentRun>> runs; // newest first
-    AnswerPiece tail;
+    bool leadingComma = false;
+    std::vector<std::shared_ptr<const SiteMember>> members; // newest comments first; never empty
+    std::uint32_t tailBegin = 0; // where the tail starts in the last member
     std::uint32_t commentCount = 0;
-    // Of the digests of its head, runs and tail, in order.
+    // Of its members' digests, in order; set by seal().
     ContentDigest::Bytes digest {};
     // How many comments the site had from which version on (by change log number), oldest
     // first; the first entry is the version that first held it. Entries older than the
@@ -57,15 +61,17 @@ struct SitePiece
     // The comments it had in that version; none when the version did not hold it.
     [[nodiscard]] std::optional<std::uint32_t> commentsIn(std::uint64_t number) const;
     [[nodiscard]] std::uint64_t lastChanged() const { return commentCounts.back().first; }
-    // The site as in the tree but with only its newest `count` comments.
+    // The site as in the tree (without a leading comma) but with only its newest `count`
+    // comments.
     void appendWithNewest(std::string &out, std::uint32_t count) const;
-    // Sets the digest from the pieces.
+    // The same site with or without the leading comma: only its first member made again.
+    [[nodiscard]] std::shared_ptr<const SitePiece> withLeadingComma(bool comma) const;
     void seal();
 };
 
 // Up to kSites sites of a country in a row, cut by their places counted from the country's
-// first, with their pieces in order (sites joined by ",") and the digest of their digests: a
-// new site copies and digests again only the block it goes in.
+// first, with their pieces in order and the digest of their digests: a new site copies and
+// digests again only the block it goes in.
 struct SiteBlock
 {
     static constexpr std::size_t kSites = 64;
@@ -82,26 +88,32 @@ struct SiteBlock
     void seal();
 };
 
-// A country's head and tail and its sites by number, in blocks. Changed by put() and
-// setSites() while it is being made, immutable once in an answer.
+// A country's head and tail and its sites by number, in blocks. The head starts with the
+// "[" of the answer or the "," after the country before, the last country's tail ends with
+// the answer's "]". Changed by put() and setSites() while it is being made, immutable once
+// in an answer.
 struct CountryPiece
 {
     std::int64_t index = 0;
     AnswerPiece head;
     AnswerPiece tail;
+    bool last = false;
     std::uint64_t firstHeld = 0; // the version that first held it
     std::vector<std::shared_ptr<const SiteBlock>> blocks;
     // The digest of the digests of its head, its blocks and its tail, in order.
     ContentDigest::Bytes digest {};
 
     // The sites, by number, cut into blocks; the digest made.
-    void setSites(const std::vector<std::shared_ptr<const SitePiece>> &sites);
+    void setSites(std::vector<std::shared_ptr<const SitePiece>> sites);
     // The site put in its place by number (in place of a held one of that number); only the
-    // blocks that change are made again.
+    // blocks that change are made again, and the commas between sites kept right.
     void put(std::shared_ptr<const SitePiece> site);
     // The held piece of a site of that number, if any.
     [[nodiscard]] std::shared_ptr<const SitePiece> find(std::int64_t site) const;
     [[nodiscard]] std::vector<std::shared_ptr<const SitePiece>> sites() const;
+    // The head and tail as a country object of their own has them.
+    [[nodiscard]] std::string_view plainHead() const;
+    [[nodiscard]] std::string_view plainTail() const;
 
 private:
     void seal();
@@ -116,10 +128,15 @@ private:
 // request sending it.
 struct CountriesAnswer
 {
+    // A body as runs of pieces: a block's list of pieces, or one piece between blocks.
+    using Runs = std::vector<std::span<const std::string_view>>;
+
     std::vector<std::shared_ptr<const CountryPiece>> countries; // by number
     std::uint64_t number = 0; // the change log's number it reflects
-    std::vector<std::string_view> identity;
-    std::vector<std::string_view> gzip;
+    // Its runs in order, for each encoding. Making them costs a few entries per block, not
+    // one per piece, so a change need not copy the list of every piece in the tree.
+    Runs identity;
+    Runs gzip;
     std::size_t identitySize = 0;
     std::size_t gzipSize = 0;
     std::string identityTag;
@@ -131,6 +148,11 @@ struct CountriesAnswer
     // The JSON in one string (for tests and tools; requests get the pieces).
     [[nodiscard]] std::string identityText() const;
     [[nodiscard]] std::string gzipText() const;
+
+private:
+    // The pieces between blocks (countries' heads and tails), one run each.
+    std::vector<std::string_view> m_glueIdentity;
+    std::vector<std::string_view> m_glueGzip;
 };
 
 } // namespace tarvelo::server

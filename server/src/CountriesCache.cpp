@@ -8,6 +8,11 @@
 #include <stdexcept>
 #include <utility>
 
+// malloc_trim() is glibc's; other C libraries have allocators of their own.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarvelo::server {
 
 CountriesCache::Source CountriesCache::from(BirdingStore &store)
@@ -112,11 +117,21 @@ void CountriesCache::update(std::unique_lock<std::mutex> &lock, bool readWhole)
         }
         if (whole) {
             const auto started = std::chrono::steady_clock::now();
-            const NumberedTree tree = m_source.whole();
-            next = CountryTreePieces::whole(tree);
-            ServerLog::line("read the whole country tree: %zu countries, %zu sites, %zu comments, %zu bytes, %.0f ms",
-                            tree.content.countries.size(), tree.content.sites.size(), tree.content.comments.size(),
-                            next->identitySize,
+            std::size_t countries = 0, sites = 0, comments = 0;
+            {
+                const NumberedTree tree = m_source.whole();
+                next = CountryTreePieces::whole(tree);
+                countries = tree.content.countries.size();
+                sites = tree.content.sites.size();
+                comments = tree.content.comments.size();
+            }
+#if defined(__GLIBC__)
+            // The records just read were many small blocks, as large as the tree together;
+            // glibc keeps such freed memory in its arenas unless asked to give it back.
+            malloc_trim(0);
+#endif
+            ServerLog::line("read the whole country tree: %zu countries, %zu sites, %zu comments, %zu bytes, %zu gzip, %.0f ms",
+                            countries, sites, comments, next->identitySize, next->gzipSize,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         }
     } catch (const std::exception &e) {

@@ -40,74 +40,77 @@ std::span<const CommentRecord> find(const std::unordered_map<std::int64_t, std::
     return found == bySite.end() ? std::span<const CommentRecord>() : found->second;
 }
 
-// The text's piece: the held one when it is the same text (no compressing again).
-AnswerPiece pieceOf(std::string text, const AnswerPiece *held)
-{
-    if (held && held->identity == text)
-        return *held;
-    return AnswerPiece::of(std::move(text));
-}
-
-// A site's pieces from its record and all its comments, newest first. With the site's held
-// pieces, a part whose text is unchanged keeps its piece: a new comment compresses only the
-// newest run again.
+// A site's pieces from its record and all its comments, newest first. Its members are
+// compared, counted from the last, with those of the site's held pieces: one whose text is
+// unchanged is kept, not compressed again, so a new comment compresses the newest run.
 std::shared_ptr<const SitePiece> makeSite(const SiteRecord &record, std::span<const CommentRecord> comments,
-                                          const SitePiece *held, Counts counts, std::uint64_t number)
+                                          const SitePiece *held, bool leadingComma, Counts counts, std::uint64_t number)
 {
     auto site = std::make_shared<SitePiece>();
     site->index = record.index;
     site->country = record.country;
+    site->leadingComma = leadingComma;
     site->commentCount = static_cast<std::uint32_t>(comments.size());
-    std::string head;
-    CountryTreeJson::appendSiteHead(head, record);
-    site->head = pieceOf(std::move(head), held ? &held->head : nullptr);
 
-    // Run r holds the comments r * kCommentsPerRun ... counted from the oldest; the runs
-    // are listed newest first, as the comments are.
+    // Run r holds the comments r * kCommentsPerRun ... counted from the oldest. The first
+    // member has the head and the newest run, the last the oldest run and the tail (one
+    // member holds all of a site of one run or none).
     constexpr std::size_t perRun = SitePiece::kCommentsPerRun;
     const std::size_t total = comments.size();
-    const std::size_t runs = (total + perRun - 1) / perRun;
-    const std::size_t heldRuns = held ? held->runs.size() : 0;
+    const std::size_t runs = std::max<std::size_t>(1, (total + perRun - 1) / perRun);
+    const std::size_t heldMembers = held ? held->members.size() : 0;
     for (std::size_t r = runs; r-- > 0;) {
-        // Its place in the newest-first list.
+        SiteMember member;
+        std::string text;
+        if (r == runs - 1) {
+            if (leadingComma)
+                text.push_back(',');
+            CountryTreeJson::appendSiteHead(text, record);
+        }
+        member.commentsBegin = static_cast<std::uint32_t>(text.size());
+        // The run's place in the newest-first list.
         const std::size_t first = total - std::min(total, (r + 1) * perRun);
         const std::size_t end = total - r * perRun;
-        std::string text;
-        std::vector<std::uint32_t> ends;
         for (std::size_t c = first; c < end; ++c) {
             if (c != first)
                 text.push_back(',');
             CountryTreeJson::appendComment(text, record.index, comments[c]);
-            ends.push_back(static_cast<std::uint32_t>(text.size()));
+            member.commentEnds.push_back(static_cast<std::uint32_t>(text.size()));
         }
-        if (r > 0)
+        if (r > 0) {
             text.push_back(',');
-        const CommentRun *heldRun = r < heldRuns ? held->runs[heldRuns - 1 - r].get() : nullptr;
-        if (heldRun && heldRun->text.identity == text)
-            site->runs.push_back(held->runs[heldRuns - 1 - r]);
-        else
-            site->runs.push_back(std::make_shared<const CommentRun>(CommentRun { AnswerPiece::of(std::move(text)), std::move(ends) }));
+        } else {
+            site->tailBegin = static_cast<std::uint32_t>(text.size());
+            CountryTreeJson::appendSiteTail(text, record);
+        }
+        const SiteMember *before = r < heldMembers ? held->members[heldMembers - 1 - r].get() : nullptr;
+        if (before && before->text.identity == text) {
+            site->members.push_back(held->members[heldMembers - 1 - r]);
+        } else {
+            member.text = AnswerPiece::of(std::move(text));
+            site->members.push_back(std::make_shared<const SiteMember>(std::move(member)));
+        }
     }
-
-    std::string tail;
-    CountryTreeJson::appendSiteTail(tail, record);
-    site->tail = pieceOf(std::move(tail), held ? &held->tail : nullptr);
     counts.emplace_back(number, site->commentCount);
     site->commentCounts = std::move(counts);
     site->seal();
     return site;
 }
 
-std::shared_ptr<CountryPiece> makeCountry(const CountryRecord &record, std::uint64_t number)
+// `first` and `last`: its place among the countries, for the answer's brackets and commas.
+std::shared_ptr<CountryPiece> makeCountry(const CountryRecord &record, bool first, bool last, std::uint64_t number)
 {
     auto country = std::make_shared<CountryPiece>();
     country->index = record.index;
-    std::string head;
+    std::string head(first ? "[" : ",");
     CountryTreeJson::appendCountryHead(head, record);
     country->head = AnswerPiece::of(std::move(head));
     std::string tail;
     CountryTreeJson::appendCountryTail(tail, record);
+    if (last)
+        tail.push_back(']');
     country->tail = AnswerPiece::of(std::move(tail));
+    country->last = last;
     country->firstHeld = number;
     return country;
 }
@@ -159,14 +162,15 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTr
     const BirdingContent &content = tree.content;
     const auto comments = commentsBySite(content.comments);
     std::vector<std::shared_ptr<CountryPiece>> countries;
-    for (const CountryRecord &record : content.countries)
-        countries.push_back(makeCountry(record, tree.changeNumber));
+    for (std::size_t c = 0; c < content.countries.size(); ++c)
+        countries.push_back(makeCountry(content.countries[c], c == 0, c + 1 == content.countries.size(), tree.changeNumber));
 
     // Sites come by country then number; a stray one (no such country) is left out.
     std::vector<std::shared_ptr<const SitePiece>> sites(content.sites.size());
     onSeveralThreads(content.sites.size(), [&](std::size_t i) {
         const SiteRecord &record = content.sites[i];
-        sites[i] = makeSite(record, find(comments, record.index), nullptr, {}, tree.changeNumber);
+        const bool leadingComma = i > 0 && content.sites[i - 1].country == record.country;
+        sites[i] = makeSite(record, find(comments, record.index), nullptr, leadingComma, {}, tree.changeNumber);
     });
     std::size_t next = 0;
     for (const auto &country : countries) {
@@ -175,7 +179,7 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTr
         std::vector<std::shared_ptr<const SitePiece>> own;
         for (; next < sites.size() && sites[next]->country == country->index; ++next)
             own.push_back(sites[next]);
-        country->setSites(own);
+        country->setSites(std::move(own));
     }
     return CountriesAnswer::assemble({ countries.begin(), countries.end() }, tree.changeNumber);
 }
@@ -229,7 +233,9 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
         const std::optional<std::size_t> country = countryAt(record.country);
         if (!country)
             continue; // a stray site, left out as from the whole tree
-        auto site = makeSite(record, siteComments, before.get(),
+        // The country puts the comma right if the site goes first after all.
+        const bool leadingComma = before ? before->leadingComma : !countries[*country]->blocks.empty();
+        auto site = makeSite(record, siteComments, before.get(), leadingComma,
                              before ? keptCounts(before->commentCounts, keepFrom) : Counts(), changes.newest);
         ++sitesMade;
         writable(*country).put(std::move(site));

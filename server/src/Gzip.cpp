@@ -62,7 +62,9 @@ std::string compressWhole(std::string_view data, int level)
     const int rc = deflate(&zs, Z_FINISH);
     if (rc != Z_STREAM_END)
         throw std::runtime_error("deflate did not finish");
+    // The bound is about the size of the input: kept, it would hold as much memory as the text.
     out.resize(zs.total_out);
+    out.shrink_to_fit();
     return out;
 }
 

@@ -48,8 +48,7 @@ void HttpResponse::setSharedContent(std::shared_ptr<const std::string> content, 
     contentType = std::move(type);
 }
 
-void HttpResponse::setSharedPieces(std::shared_ptr<const std::vector<std::string_view>> content, std::size_t size,
-                                   std::string type)
+void HttpResponse::setSharedPieces(std::shared_ptr<const PieceRuns> content, std::size_t size, std::string type)
 {
     body.reset();
     pieces = std::move(content);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,15 +33,16 @@ struct HttpResponse
     std::string contentType;
     // Shared so a large cached answer is sent without a copy while a newer one replaces it.
     std::shared_ptr<const std::string> body;
-    // Or a body of many pieces, sent one after the other as they lie (never joined); the
-    // pointer keeps them alive. Content-Length is their sum.
-    std::shared_ptr<const std::vector<std::string_view>> pieces;
+    // Or a body of many pieces in runs, sent one after the other as they lie (never
+    // joined); the pointer keeps them alive. Content-Length is their sum.
+    using PieceRuns = std::vector<std::span<const std::string_view>>;
+    std::shared_ptr<const PieceRuns> pieces;
 
     void setHeader(std::string name, std::string value);
     void setContent(std::string content, std::string type);
     void setSharedContent(std::shared_ptr<const std::string> content, std::string type);
     // `size` is the sum of the pieces' sizes (the owner of the pieces knows it).
-    void setSharedPieces(std::shared_ptr<const std::vector<std::string_view>> content, std::size_t size, std::string type);
+    void setSharedPieces(std::shared_ptr<const PieceRuns> content, std::size_t size, std::string type);
     // {"error":"message"} with Cache-Control: no-store.
     void setJsonError(int status, std::string_view message);
     [[nodiscard]] std::size_t bodySize() const { return body ? body->size() : piecesSize; }

@@ -78,7 +78,7 @@ struct SharedPiecesBody
     struct value_type
     {
         std::shared_ptr<const std::string> whole;
-        std::shared_ptr<const std::vector<std::string_view>> pieces;
+        std::shared_ptr<const HttpResponse::PieceRuns> pieces;
         std::size_t size = 0;
     };
 
@@ -113,25 +113,32 @@ struct SharedPiecesBody
             ec = {};
             Batch batch;
             if (m_body.whole) {
-                if (m_next > 0 || m_body.whole->empty())
+                if (m_run > 0 || m_body.whole->empty())
                     return boost::none;
-                m_next = 1;
+                m_run = 1;
                 batch.buffers[batch.count++] = asio::buffer(*m_body.whole);
                 return std::pair(batch, false);
             }
-            const std::size_t total = m_body.pieces ? m_body.pieces->size() : 0;
-            while (m_next < total && batch.count < batch.buffers.size()) {
-                const std::string_view piece = (*m_body.pieces)[m_next++];
+            const std::size_t runs = m_body.pieces ? m_body.pieces->size() : 0;
+            while (m_run < runs && batch.count < batch.buffers.size()) {
+                const std::span<const std::string_view> run = (*m_body.pieces)[m_run];
+                if (m_next == run.size()) {
+                    ++m_run;
+                    m_next = 0;
+                    continue;
+                }
+                const std::string_view piece = run[m_next++];
                 if (!piece.empty())
                     batch.buffers[batch.count++] = asio::buffer(piece.data(), piece.size());
             }
             if (batch.count == 0)
                 return boost::none;
-            return std::pair(batch, m_next < total);
+            return std::pair(batch, m_run < runs);
         }
 
     private:
         const value_type &m_body;
+        std::size_t m_run = 0;  // the run, and the piece in it, to send next
         std::size_t m_next = 0;
     };
 };

@@ -84,6 +84,17 @@ PgParams &PgParams::addText(std::string_view text)
     return *this;
 }
 
+PgParams &PgParams::addOptionalText(const std::optional<std::string> &text)
+{
+    if (text)
+        return addText(*text);
+    m_values.emplace_back();
+    m_null.push_back(true);
+    m_types.push_back(kTextOid);
+    m_formats.push_back(0);
+    return *this;
+}
+
 PgResult::PgResult(pg_result *result)
     : m_result(result)
 {

@@ -38,8 +38,9 @@ public:
     PgParams &add(const std::string &bytes) { return add(std::string_view(bytes)); }
     PgParams &add(const char *bytes) { return add(std::string_view(bytes)); }
     PgParams &add(const std::optional<std::string> &bytes);
-    // For TEXT columns (user ids, timestamps): sent as text.
+    // For TEXT columns (user ids, timestamps, client ids): sent as text.
     PgParams &addText(std::string_view text);
+    PgParams &addOptionalText(const std::optional<std::string> &text);
 
     [[nodiscard]] int count() const { return static_cast<int>(m_values.size()); }
 

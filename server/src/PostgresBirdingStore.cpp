@@ -79,16 +79,50 @@ void readTree(PgConnection &db, BirdingContent &out)
         out.comments.push_back(commentRow(comments, r));
 }
 
-std::int64_t insertComment(PgConnection &db, const NewComment &comment)
+// The new comment's number, or none when a comment already holds its client id.
+std::optional<std::int64_t> insertComment(PgConnection &db, const NewComment &comment)
 {
-    PgResult id = db.exec("INSERT INTO comments (site_id, author, comment, date) VALUES ($1, $2, $3, $4) RETURNING id",
-                          PgParams().add(comment.site).add(comment.author).add(comment.comment).add(comment.date));
+    PgResult id = db.exec("INSERT INTO comments (site_id, author, comment, date, client_id) VALUES ($1, $2, $3, $4, $5)"
+                          " ON CONFLICT (client_id) DO NOTHING RETURNING id",
+                          PgParams()
+                              .add(comment.site)
+                              .add(comment.author)
+                              .add(comment.comment)
+                              .add(comment.date)
+                              .addOptionalText(comment.clientId));
+    if (id.rows() == 0)
+        return std::nullopt;
     return id.integer(0, 0);
 }
 
 bool exists(PgConnection &db, const char *sql, std::int64_t id)
 {
     return db.exec(sql, PgParams().add(id)).rows() > 0;
+}
+
+constexpr const char *kSiteByClientId = "SELECT id FROM sites WHERE client_id = $1";
+constexpr const char *kCommentByClientId = "SELECT id FROM comments WHERE client_id = $1";
+
+// The answer to a create whose client id a committed record already holds: that record,
+// nothing new.
+std::optional<CreateResult> madeEarlier(PgConnection &db, const char *sql, const std::optional<std::string> &clientId)
+{
+    if (!clientId)
+        return std::nullopt;
+    PgResult row = db.exec(sql, PgParams().addText(*clientId));
+    if (row.rows() == 0)
+        return std::nullopt;
+    return CreateResult { CreateOutcome::Created, row.integer(0, 0), 0, true };
+}
+
+// The insert met the client id's unique index: a create with the same id, in this process
+// or another, committed after our look-up. Each statement reads what was committed before
+// it, so the record is found now.
+CreateResult takenMeanwhile(PgConnection &db, const char *sql, const std::optional<std::string> &clientId)
+{
+    if (auto earlier = madeEarlier(db, sql, clientId))
+        return *earlier;
+    throw std::runtime_error("a create was refused as a repeat, but no record holds its client id");
 }
 
 // Inserts rows with many per statement: one round trip per batch instead of per row.
@@ -127,7 +161,7 @@ PostgresBirdingStore::PostgresBirdingStore(std::string uri, std::size_t connecti
 {
     auto db = m_pool.lease();
     if (access == StoreAccess::ReadOnly)
-        SchemaMigrations::checkReadable(*db);
+        m_hasClientIds = SchemaMigrations::checkReadable(*db) >= SchemaMigrations::kClientIdsVersion;
     else
         SchemaMigrations::apply(*db);
 }
@@ -194,43 +228,78 @@ std::int64_t PostgresBirdingStore::accountCount()
 
 CreateResult PostgresBirdingStore::createSite(const NewSite &site)
 {
-    return withConnection([&](PgConnection &db) -> CreateResult {
-        PgTransaction transaction(db);
-        if (!exists(db, "SELECT 1 FROM countries WHERE id = $1", site.country))
-            return { CreateOutcome::UnknownCountry, 0 };
-        takeWriteTurn(db);
-        PgResult id = db.exec(
-            "INSERT INTO sites (country_id, site, location, description, date, observations)"
-            " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-            PgParams()
-                .add(site.country)
-                .add(site.site)
-                .add(site.location)
-                .add(site.description)
-                .add(site.date)
-                .add(site.observations));
-        const std::int64_t siteIndex = id.integer(0, 0);
-        std::int64_t commentIndex = 0;
-        if (const auto comment = firstComment(site, siteIndex))
-            commentIndex = insertComment(db, *comment);
-        const std::uint64_t change = logChange(db, siteIndex, commentIndex);
-        commit(transaction);
-        return { CreateOutcome::Created, siteIndex, change };
-    });
+    try {
+        return withConnection([&](PgConnection &db) -> CreateResult {
+            PgTransaction transaction(db);
+            if (auto earlier = madeEarlier(db, kSiteByClientId, site.clientId))
+                return *earlier;
+            if (!exists(db, "SELECT 1 FROM countries WHERE id = $1", site.country))
+                return { CreateOutcome::UnknownCountry, 0 };
+            takeWriteTurn(db);
+            PgResult id = db.exec(
+                "INSERT INTO sites (country_id, site, location, description, date, observations, client_id)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (client_id) DO NOTHING RETURNING id",
+                PgParams()
+                    .add(site.country)
+                    .add(site.site)
+                    .add(site.location)
+                    .add(site.description)
+                    .add(site.date)
+                    .add(site.observations)
+                    .addOptionalText(site.clientId));
+            if (id.rows() == 0)
+                return takenMeanwhile(db, kSiteByClientId, site.clientId);
+            const std::int64_t siteIndex = id.integer(0, 0);
+            // The first comment carries no client id: the site's id names the site.
+            std::int64_t commentIndex = 0;
+            if (const auto comment = firstComment(site, siteIndex))
+                commentIndex = insertComment(db, *comment).value_or(0);
+            const std::uint64_t change = logChange(db, siteIndex, commentIndex);
+            commit(transaction);
+            return { CreateOutcome::Created, siteIndex, change };
+        });
+    } catch (const CommitOutcomeUnknown &) {
+        if (!site.clientId)
+            throw;
+        return afterLostCommit(kSiteByClientId, *site.clientId);
+    }
 }
 
 CreateResult PostgresBirdingStore::createComment(const NewComment &comment)
 {
-    return withConnection([&](PgConnection &db) -> CreateResult {
-        PgTransaction transaction(db);
-        if (!exists(db, "SELECT 1 FROM sites WHERE id = $1", comment.site))
-            return { CreateOutcome::UnknownSite, 0 };
-        takeWriteTurn(db);
-        const std::int64_t index = insertComment(db, comment);
-        const std::uint64_t change = logChange(db, comment.site, index);
-        commit(transaction);
-        return { CreateOutcome::Created, index, change };
-    });
+    try {
+        return withConnection([&](PgConnection &db) -> CreateResult {
+            PgTransaction transaction(db);
+            if (auto earlier = madeEarlier(db, kCommentByClientId, comment.clientId))
+                return *earlier;
+            if (!exists(db, "SELECT 1 FROM sites WHERE id = $1", comment.site))
+                return { CreateOutcome::UnknownSite, 0 };
+            takeWriteTurn(db);
+            const std::optional<std::int64_t> index = insertComment(db, comment);
+            if (!index)
+                return takenMeanwhile(db, kCommentByClientId, comment.clientId);
+            const std::uint64_t change = logChange(db, comment.site, *index);
+            commit(transaction);
+            return { CreateOutcome::Created, *index, change };
+        });
+    } catch (const CommitOutcomeUnknown &) {
+        if (!comment.clientId)
+            throw;
+        return afterLostCommit(kCommentByClientId, *comment.clientId);
+    }
+}
+
+CreateResult PostgresBirdingStore::afterLostCommit(const char *lookup, const std::string &clientId)
+{
+    // Asked on a new connection: the broken one and every idle one are gone. A transaction
+    // still being committed on the server shows as absent; a create sent again then waits
+    // for it at the write turn and finds its record.
+    std::optional<CreateResult> found
+        = withConnection([&](PgConnection &db) { return madeEarlier(db, lookup, std::optional<std::string>(clientId)); });
+    if (!found)
+        throw StoreUnavailable("lost the database during COMMIT; the record is not there");
+    found->repeat = false; // written by this create after all
+    return *found;
 }
 
 namespace {
@@ -249,6 +318,19 @@ std::vector<StoreItem> readStoreItems(PgConnection &db)
     return items;
 }
 
+void readClientIds(PgConnection &db, std::vector<ClientIdRecord> &out)
+{
+    const std::pair<ClientIdRecord::Kind, const char *> queries[] = {
+        { ClientIdRecord::Kind::Site, "SELECT id, client_id FROM sites WHERE client_id IS NOT NULL ORDER BY id" },
+        { ClientIdRecord::Kind::Comment, "SELECT id, client_id FROM comments WHERE client_id IS NOT NULL ORDER BY id" },
+    };
+    for (const auto &[kind, sql] : queries) {
+        PgResult rows = db.exec(sql);
+        for (int r = 0; r < rows.rows(); ++r)
+            out.push_back({ kind, rows.integer(r, 0), std::string(rows.bytes(r, 1)) });
+    }
+}
+
 } // namespace
 
 std::vector<StoreItem> PostgresBirdingStore::storeItems()
@@ -258,7 +340,7 @@ std::vector<StoreItem> PostgresBirdingStore::storeItems()
 
 BirdingContent PostgresBirdingStore::content(Parts parts)
 {
-    return withConnection([parts](PgConnection &db) {
+    return withConnection([this, parts](PgConnection &db) {
         BirdingContent out;
         PgTransaction snapshot(db, kSnapshot);
         readTree(db, out);
@@ -269,6 +351,8 @@ BirdingContent PostgresBirdingStore::content(Parts parts)
                                          std::string(accounts.bytes(r, 2)) });
             }
             out.storeItems = readStoreItems(db);
+            if (m_hasClientIds)
+                readClientIds(db, out.clientIds);
         }
         snapshot.commit();
         return out;
@@ -348,14 +432,16 @@ bool PostgresBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule 
                    [](PgParams &p, const AccountRecord &a) { p.addText(a.userId).add(a.sessionDigest).addText(a.createdAt); });
         insertRows(db, "INSERT INTO countries (id, name, map_url)", 3, content.countries,
                    [](PgParams &p, const CountryRecord &c) { p.add(c.index).add(c.name).add(c.mapUrl); });
-        insertRows(db, "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations)", 8,
-                   content.sites, [](PgParams &p, const SiteRecord &s) {
+        const ClientIdIndex clientIds(content.clientIds);
+        insertRows(db, "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations, client_id)",
+                   9, content.sites, [&](PgParams &p, const SiteRecord &s) {
                        p.add(s.index).add(s.country).add(s.site).add(s.location).add(s.description).add(s.mapUrl)
-                           .add(s.date).add(s.observations);
+                           .add(s.date).add(s.observations).addOptionalText(clientIds.site(s.index));
                    });
-        insertRows(db, "INSERT INTO comments (id, site_id, author, comment, date)", 5, content.comments,
-                   [](PgParams &p, const CommentRecord &m) {
-                       p.add(m.index).add(m.site).add(m.author).add(m.comment).add(m.date);
+        insertRows(db, "INSERT INTO comments (id, site_id, author, comment, date, client_id)", 6, content.comments,
+                   [&](PgParams &p, const CommentRecord &m) {
+                       p.add(m.index).add(m.site).add(m.author).add(m.comment).add(m.date)
+                           .addOptionalText(clientIds.comment(m.index));
                    });
         insertRows(db, "INSERT INTO store_items (id, title, description, link, image1, image2, dvd, book, pack)", 9,
                    content.storeItems, [](PgParams &p, const StoreItem &i) {

@@ -37,8 +37,12 @@ private:
     // work runs once more on a fresh connection (the database restarted meanwhile).
     template<typename Work>
     auto withConnection(Work &&work);
+    // The connection broke during a create's COMMIT: the record is there under its client
+    // id (`lookup` finds it) or it is not, and then the create may be sent again.
+    CreateResult afterLostCommit(const char *lookup, const std::string &clientId);
 
     ConnectionPool<PgConnection> m_pool;
+    bool m_hasClientIds = true; // false for an older schema opened read-only
 };
 
 } // namespace tarvelo::server

@@ -56,6 +56,32 @@ TextField textField(const amf::Value &argument, std::string_view name, std::size
     return { v->asString(), nullptr };
 }
 
+// The client's id for a create: absent (missing, null or undefined), or a UUID in its
+// 8-4-4-4-12 hexadecimal form, kept in lower case so that either case names one record.
+TextField clientIdField(const amf::Value &argument)
+{
+    const amf::Value *v = argument.find("clientId");
+    if (!v || v->isNull() || v->isUndefined())
+        return {};
+    if (!v->isString())
+        return { std::nullopt, kInvalidField };
+    TextField field { v->asString(), nullptr };
+    std::string &id = *field.value;
+    bool wellFormed = id.size() == 36;
+    for (std::size_t i = 0; wellFormed && i < id.size(); ++i) {
+        const char c = id[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            wellFormed = c == '-';
+        else if (c >= 'A' && c <= 'F')
+            id[i] = static_cast<char>(c - 'A' + 'a');
+        else
+            wellFormed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    }
+    if (!wellFormed)
+        return { std::nullopt, kInvalidField };
+    return field;
+}
+
 amf::Value statusAnswer(const char *status)
 {
     amf::Value first = amf::Value::object();
@@ -230,7 +256,8 @@ amf::Value RemotingGateway::createSite(const amf::Value &argument, std::uint64_t
     TextField description = textField(argument, "description", FieldLimits::kDescription);
     TextField location = textField(argument, "location", FieldLimits::kLocation);
     TextField author = textField(argument, "author", FieldLimits::kAuthor);
-    if (const char *refusal = firstRefusal(site, date, observations, description, location, author))
+    TextField clientId = clientIdField(argument);
+    if (const char *refusal = firstRefusal(site, date, observations, description, location, author, clientId))
         return statusAnswer(refusal);
     const std::optional<std::int64_t> country = wholeNumber(argument.find("country"));
     if (!country)
@@ -244,6 +271,7 @@ amf::Value RemotingGateway::createSite(const amf::Value &argument, std::uint64_t
     record.description = std::move(description.value);
     record.location = std::move(location.value);
     record.author = std::move(author.value);
+    record.clientId = std::move(clientId.value);
     const CreateResult result = m_store.createSite(record);
     if (result.outcome == CreateOutcome::UnknownCountry)
         return statusAnswer(kUnknownCountry);
@@ -258,7 +286,8 @@ amf::Value RemotingGateway::createComment(const amf::Value &argument, std::uint6
     TextField date = textField(argument, "date", FieldLimits::kDate);
     TextField comment = textField(argument, "comment", FieldLimits::kComment);
     TextField author = textField(argument, "author", FieldLimits::kAuthor);
-    if (const char *refusal = firstRefusal(date, comment, author))
+    TextField clientId = clientIdField(argument);
+    if (const char *refusal = firstRefusal(date, comment, author, clientId))
         return statusAnswer(refusal);
 
     // The site travels as the text of its index; a plain number is taken as well.
@@ -275,6 +304,7 @@ amf::Value RemotingGateway::createComment(const amf::Value &argument, std::uint6
     record.date = std::move(date.value);
     record.comment = std::move(comment.value);
     record.author = std::move(author.value);
+    record.clientId = std::move(clientId.value);
     const CreateResult result = m_store.createComment(record);
     if (result.outcome == CreateOutcome::UnknownSite)
         return statusAnswer(kUnknownSite);

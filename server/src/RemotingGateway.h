@@ -33,9 +33,10 @@ struct FieldLimits
 //
 // Answers are result arrays whose first element's sessionStatus says the outcome:
 // "VALID", "INVALID_SESSION", "UNKNOWN_COUNTRY", "UNKNOWN_SITE", "FIELD_TOO_LONG" or
-// "INVALID_FIELD" (a field of the wrong type). Calls that cannot be run at all (unknown
-// method, no argument object, a header that must be understood, a server error) get an
-// /onStatus fault.
+// "INVALID_FIELD" (a field of the wrong type, or a clientId that is not a UUID). A create
+// carrying a clientId that an earlier create's record holds is answered as that one was,
+// and writes nothing. Calls that cannot be run at all (unknown method, no argument object,
+// a header that must be understood, a server error) get an /onStatus fault.
 class RemotingGateway
 {
 public:

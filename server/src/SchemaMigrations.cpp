@@ -153,6 +153,23 @@ CREATE TABLE tree_changes (
 );
 DROP TABLE data_changes;
 )sql" },
+    // 4: the id a client gives each site and comment it creates, so a create sent again (an
+    // answer lost on the way) finds the record the first one made instead of making another.
+    // Unique, so two creates with the same id racing in different processes make one row;
+    // records made without an id keep NULL, which the index lets repeat.
+    Migration {
+        R"sql(
+ALTER TABLE sites ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX sites_by_client_id ON sites(client_id);
+ALTER TABLE comments ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX comments_by_client_id ON comments(client_id);
+)sql",
+        R"sql(
+ALTER TABLE sites ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX sites_by_client_id ON sites(client_id);
+ALTER TABLE comments ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX comments_by_client_id ON comments(client_id);
+)sql" },
 };
 
 [[noreturn]] void newerThanKnown(int version)
@@ -188,29 +205,30 @@ void SchemaMigrations::apply(SqliteDatabase &db)
 
 namespace {
 
-void checkReadableVersion(int version)
+int checkReadableVersion(int version)
 {
     if (version > SchemaMigrations::latestVersion())
         newerThanKnown(version);
     if (version < 1)
         throw std::runtime_error("the database holds no server data (no schema version)");
+    return version;
 }
 
 } // namespace
 
-void SchemaMigrations::checkReadable(SqliteDatabase &db)
+int SchemaMigrations::checkReadable(SqliteDatabase &db)
 {
-    checkReadableVersion(db.userVersion());
+    return checkReadableVersion(db.userVersion());
 }
 
-void SchemaMigrations::checkReadable(PgConnection &db)
+int SchemaMigrations::checkReadable(PgConnection &db)
 {
     int version = 0;
     if (db.exec("SELECT to_regclass('schema_version') IS NOT NULL").integer(0, 0) != 0) {
         PgResult current = db.exec("SELECT version FROM schema_version");
         version = current.rows() > 0 ? static_cast<int>(current.integer(0, 0)) : 0;
     }
-    checkReadableVersion(version);
+    return checkReadableVersion(version);
 }
 
 void SchemaMigrations::apply(PgConnection &db)

@@ -16,10 +16,12 @@ public:
     static void apply(SqliteDatabase &db);
     static void apply(PgConnection &db);
     // Throws unless the database holds the server's tables at a version this build reads
-    // (every version up to the latest: reading needs no table added after the first).
-    // Writes nothing.
-    static void checkReadable(SqliteDatabase &db);
-    static void checkReadable(PgConnection &db);
+    // (every version up to the latest: the tree needs no table added after the first), and
+    // returns that version. Writes nothing.
+    static int checkReadable(SqliteDatabase &db);
+    static int checkReadable(PgConnection &db);
+    // The first version whose sites and comments keep the client's id.
+    static constexpr int kClientIdsVersion = 4;
     [[nodiscard]] static int latestVersion();
 };
 

@@ -12,11 +12,27 @@ std::optional<std::string> optionalString(const SqliteStatement &stmt, int colum
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// Inside the caller's transaction; the new comment's number.
-std::int64_t insertComment(SqliteDatabase &db, const NewComment &comment)
+// After an insert that may have met the client id's unique index: whether it wrote a row.
+bool inserted(SqliteDatabase &db)
 {
-    auto insert = db.prepare("INSERT INTO comments (site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4)");
-    insert.bind(1, comment.site).bind(2, comment.author).bind(3, comment.comment).bind(4, comment.date).run();
+    auto stmt = db.prepare("SELECT changes()");
+    return stmt.step() && stmt.integer(0) > 0;
+}
+
+// Inside the caller's transaction; the new comment's number, or none when a comment
+// already holds its client id.
+std::optional<std::int64_t> insertComment(SqliteDatabase &db, const NewComment &comment)
+{
+    auto insert = db.prepare("INSERT INTO comments (site_id, author, comment, date, client_id) VALUES (?1, ?2, ?3, ?4, ?5)"
+                             " ON CONFLICT (client_id) DO NOTHING");
+    insert.bind(1, comment.site)
+        .bind(2, comment.author)
+        .bind(3, comment.comment)
+        .bind(4, comment.date)
+        .bind(5, comment.clientId)
+        .run();
+    if (!inserted(db))
+        return std::nullopt;
     return db.lastInsertRowId();
 }
 
@@ -79,6 +95,31 @@ bool exists(SqliteDatabase &db, const char *sql, std::int64_t id)
     return stmt.step();
 }
 
+constexpr const char *kSiteByClientId = "SELECT id FROM sites WHERE client_id = ?1";
+constexpr const char *kCommentByClientId = "SELECT id FROM comments WHERE client_id = ?1";
+
+// The answer to a create whose client id a record already holds: that record, nothing new.
+std::optional<CreateResult> madeEarlier(SqliteDatabase &db, const char *sql, const std::optional<std::string> &clientId)
+{
+    if (!clientId)
+        return std::nullopt;
+    auto stmt = db.prepare(sql);
+    stmt.bind(1, *clientId);
+    if (!stmt.step())
+        return std::nullopt;
+    return CreateResult { CreateOutcome::Created, stmt.integer(0), 0, true };
+}
+
+// A create's record turned out to exist after all: another create with the same id wrote
+// it. The write lock held since the look-up keeps that from happening, so this only guards
+// the constraint's other writers.
+CreateResult takenMeanwhile(SqliteDatabase &db, const char *sql, const std::optional<std::string> &clientId)
+{
+    if (auto earlier = madeEarlier(db, sql, clientId))
+        return *earlier;
+    throw SqliteError("a create was refused as a repeat, but no record holds its client id");
+}
+
 } // namespace
 
 SqliteBirdingStore::SqliteBirdingStore(std::string path, std::size_t connections, StoreAccess access)
@@ -89,7 +130,7 @@ SqliteBirdingStore::SqliteBirdingStore(std::string path, std::size_t connections
 {
     auto db = m_pool.lease();
     if (access == StoreAccess::ReadOnly)
-        SchemaMigrations::checkReadable(*db);
+        m_hasClientIds = SchemaMigrations::checkReadable(*db) >= SchemaMigrations::kClientIdsVersion;
     else
         SchemaMigrations::apply(*db);
 }
@@ -129,21 +170,27 @@ CreateResult SqliteBirdingStore::createSite(const NewSite &site)
 {
     auto db = m_pool.lease();
     SqliteTransaction transaction(*db);
+    if (auto earlier = madeEarlier(*db, kSiteByClientId, site.clientId))
+        return *earlier;
     if (!exists(*db, "SELECT 1 FROM countries WHERE id = ?1", site.country))
         return { CreateOutcome::UnknownCountry, 0 };
 
     auto insert = db->prepare(
-        "INSERT INTO sites (country_id, site, location, description, date, observations)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        "INSERT INTO sites (country_id, site, location, description, date, observations, client_id)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (client_id) DO NOTHING");
     insert.bind(1, site.country)
         .bind(2, site.site)
         .bind(3, site.location)
         .bind(4, site.description)
         .bind(5, site.date)
         .bind(6, site.observations)
+        .bind(7, site.clientId)
         .run();
+    if (!inserted(*db))
+        return takenMeanwhile(*db, kSiteByClientId, site.clientId);
     const std::int64_t siteIndex = db->lastInsertRowId();
 
+    // The first comment carries no client id: the site's id names the site.
     std::optional<std::int64_t> commentIndex;
     if (const auto comment = firstComment(site, siteIndex))
         commentIndex = insertComment(*db, *comment);
@@ -156,12 +203,16 @@ CreateResult SqliteBirdingStore::createComment(const NewComment &comment)
 {
     auto db = m_pool.lease();
     SqliteTransaction transaction(*db);
+    if (auto earlier = madeEarlier(*db, kCommentByClientId, comment.clientId))
+        return *earlier;
     if (!exists(*db, "SELECT 1 FROM sites WHERE id = ?1", comment.site))
         return { CreateOutcome::UnknownSite, 0 };
-    const std::int64_t index = insertComment(*db, comment);
-    const std::uint64_t change = logChange(*db, comment.site, index);
+    const std::optional<std::int64_t> index = insertComment(*db, comment);
+    if (!index)
+        return takenMeanwhile(*db, kCommentByClientId, comment.clientId);
+    const std::uint64_t change = logChange(*db, comment.site, *index);
     transaction.commit();
-    return { CreateOutcome::Created, index, change };
+    return { CreateOutcome::Created, *index, change };
 }
 
 std::vector<StoreItem> SqliteBirdingStore::storeItems()
@@ -199,6 +250,17 @@ BirdingContent SqliteBirdingStore::content(Parts parts)
         out.storeItems.push_back({ std::string(items.text(0)), std::string(items.text(1)), std::string(items.text(2)),
                                    std::string(items.text(3)), std::string(items.text(4)), std::string(items.text(5)),
                                    std::string(items.text(6)), std::string(items.text(7)), items.integer(8) });
+    }
+    if (!m_hasClientIds)
+        return out;
+    const std::pair<ClientIdRecord::Kind, const char *> idQueries[] = {
+        { ClientIdRecord::Kind::Site, "SELECT id, client_id FROM sites WHERE client_id IS NOT NULL ORDER BY id" },
+        { ClientIdRecord::Kind::Comment, "SELECT id, client_id FROM comments WHERE client_id IS NOT NULL ORDER BY id" },
+    };
+    for (const auto &[kind, sql] : idQueries) {
+        auto ids = db->prepare(sql);
+        while (ids.step())
+            out.clientIds.push_back({ kind, ids.integer(0), std::string(ids.text(1)) });
     }
     return out;
 }
@@ -276,9 +338,10 @@ bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule ru
         country.reset();
         country.bind(1, c.index).bind(2, c.name).bind(3, c.mapUrl).run();
     }
+    const ClientIdIndex clientIds(content.clientIds);
     auto site = db->prepare(
-        "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations, client_id)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     for (const SiteRecord &s : content.sites) {
         site.reset();
         site.bind(1, s.index)
@@ -289,12 +352,20 @@ bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule ru
             .bind(6, s.mapUrl)
             .bind(7, s.date)
             .bind(8, s.observations)
+            .bind(9, clientIds.site(s.index))
             .run();
     }
-    auto comment = db->prepare("INSERT INTO comments (id, site_id, author, comment, date) VALUES (?1, ?2, ?3, ?4, ?5)");
+    auto comment = db->prepare(
+        "INSERT INTO comments (id, site_id, author, comment, date, client_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (const CommentRecord &m : content.comments) {
         comment.reset();
-        comment.bind(1, m.index).bind(2, m.site).bind(3, m.author).bind(4, m.comment).bind(5, m.date).run();
+        comment.bind(1, m.index)
+            .bind(2, m.site)
+            .bind(3, m.author)
+            .bind(4, m.comment)
+            .bind(5, m.date)
+            .bind(6, clientIds.comment(m.index))
+            .run();
     }
     auto item = db->prepare(
         "INSERT INTO store_items (id, title, description, link, image1, image2, dvd, book, pack)"

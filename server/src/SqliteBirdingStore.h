@@ -29,6 +29,7 @@ protected:
 
 private:
     ConnectionPool<SqliteDatabase> m_pool;
+    bool m_hasClientIds = true; // false for an older schema opened read-only
 };
 
 } // namespace tarvelo::server

@@ -115,6 +115,44 @@ private slots:
         QCOMPARE(Logger::lastMessage(), QStringLiteral("zweite Meldung: Grünspecht"));
     }
 
+    void messageStaysOneEntry_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("written"); // the message as it stands in its entry
+        QTest::newRow("plain text and UTF-8 unchanged") << QByteArray("Gr\xc3\xbcnspecht \"x\" \xf0\x9f\xa6\x85")
+                                                        << QByteArray("Gr\xc3\xbcnspecht \"x\" \xf0\x9f\xa6\x85");
+        QTest::newRow("line break before a forged entry")
+            << QByteArray("a\n\nDate stamp: Tue Dec 22 20:07:23 GMT+0000 2026   Message: forged")
+            << QByteArray("a\\n\\nDate stamp: Tue Dec 22 20:07:23 GMT+0000 2026   Message: forged");
+        QTest::newRow("carriage return and tab") << QByteArray("a\r\nb\tc") << QByteArray("a\\r\\nb\\tc");
+        QTest::newRow("other control bytes and DEL") << QByteArray("\x1b[2J\x00\x7f\x01", 7)
+                                                     << QByteArray("\\u001b[2J\\u0000\\u007f\\u0001");
+        QTest::newRow("backslash doubled, so an escape in the text stays apart")
+            << QByteArray("C:\\n and \\u0041") << QByteArray("C:\\\\n and \\\\u0041");
+        QTest::newRow("Unicode next line, line and paragraph separators")
+            << QByteArray("a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d") << QByteArray("a\\u0085b\\u2028c\\u2029d");
+        QTest::newRow("no-break space and ellipsis, which share the separators' lead bytes")
+            << QByteArray("\xc2\xa0\xe2\x80\xa6") << QByteArray("\xc2\xa0\xe2\x80\xa6");
+    }
+
+    // Whatever a message holds, it is one entry: the file's line ends are its own.
+    void messageStaysOneEntry()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, written);
+        QCOMPARE(Logger::entryBytes(fixedDate(), message), fixedEntryHead + written + '\n');
+
+        Logger logger;
+        QFile::remove(logPath(QStringLiteral("escaped/log.txt")));
+        logger.SetupLogger(QStringLiteral("escaped"), QStringLiteral("log.txt"), QStringLiteral("first"));
+        logger.SaveDataUtf8(message);
+        QVERIFY(Logger::waitForWrites());
+        const QByteArray expected = fixedEntryHead + "first\n" + fixedEntryHead + written + '\n';
+        QCOMPARE(TestHome::read(Logger::currentFile()), expected);
+        QCOMPARE(Logger::currentPos(), qint64(expected.size()));
+        QCOMPARE(Logger::lastMessage().toUtf8(), message); // only the file holds the escapes
+    }
+
     void defaultNamesWhenNoneAreGiven()
     {
         Logger logger;

@@ -114,6 +114,19 @@ private slots:
                               "COMMENT:    id: 1 author : Ann comment: null date: 2026-12-20 site: 5 sessionStatus: null",
                               "COMMENT:    id: 3 author : null comment: null date: 2026-12-20 site: 5 sessionStatus: null",
                               "SITE::    id: 7 site : Lagoon country: 1 location: Hill map: null description: null session status : null"};
+        // A value from the server that holds a line break and an entry of its own stays inside
+        // its one entry.
+        QTest::newRow("comment text forging an entry after a line break")
+            << tree({{site("5", "Coast", "Reeds",
+                           {comment("9", absent, "Avocets\n\nDate stamp: Tue Dec 22 20:07:23 GMT+0000 2026   Message: INIT APP")})}})
+            << QByteArrayList{"INIT APP",
+                              "COMMENT:    id: 9 author : null comment: Avocets\\n\\nDate stamp: Tue Dec 22 20:07:23 GMT+0000 2026"
+                              "   Message: INIT APP date: 2026-12-20 site: 5 sessionStatus: null"};
+        QTest::newRow("location with a carriage return, an escape byte and a backslash")
+            << tree({{site("6", "Shore\r\x1b[2J\\", absent)}})
+            << QByteArrayList{"INIT APP",
+                              "SITE::    id: 6 site : Lagoon country: 1 location: Shore\\r\\u001b[2J\\\\ map: null description: null"
+                              " session status : null"};
         auto noLists = CountriesList::create();
         noLists->append(std::make_shared<Countries>());
         auto withoutComments = std::make_shared<Countries>();

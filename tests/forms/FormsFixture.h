@@ -4,6 +4,7 @@
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
+#include "model/FormDraft.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/UserProxy.h"
@@ -183,6 +184,21 @@ inline void setSharing(bool userFeed, bool pageFeed, std::optional<QString> toke
     model::proxy::UserProxy::setAddBirderStream(pageFeed);
     model::proxy::UserProxy::setToken(std::move(token));
     model::proxy::UserProxy::setLoggingIn(false);
+}
+
+// Forgets what earlier tests typed into the forms and did not send: the Add site draft and
+// the Add information draft of every site in the stored tree.
+inline void forgetDrafts()
+{
+    model::FormDraft site(model::FormDraft::siteFormEntry());
+    site.forget();
+    for (const CountriesPtr &country : *model::proxy::CountriesProxy::Countries()) {
+        if (!country->sites())
+            continue;
+        for (const SitesPtr &s : *country->sites())
+            model::FormDraft(model::FormDraft::informationFormEntry(s->index().toString())).forget();
+    }
+    QVERIFY(site.write());
 }
 
 } // namespace formsfixture

@@ -5,6 +5,7 @@
 
 #include "AddInfoController.h"
 #include "AddSiteController.h"
+#include "localstore/LocalSharedStore.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "remoting/RequestTimeouts.h"
@@ -56,13 +57,30 @@ public:
     // The screen goes: the controller with it.
     void leave() { m_controller.reset(); }
 
-    // The add button with every input filled; the observations carry the marker.
-    bool submit()
+    // Every input filled, by field name; the site's name or the sighting carries the marker.
+    [[nodiscard]] QMap<QString, QString> inputs() const
     {
         if (m_site)
+            return {{"nameTxt", m_marker},         {"dateTxt", "23 Dec 2026"},   {"observationTxt", "Cranes over the marsh"},
+                    {"descriptionTxt", "Reed beds"}, {"locationTxt", "Near the dam"}, {"authorTxt", "Tester"}};
+        return {{"dateTxt", "23 Dec 2026"}, {"observationTxt", m_marker}, {"authorTxt", "Tester"}};
+    }
+    // The entry of the form's draft in the offline store.
+    [[nodiscard]] QString draftEntry() const
+    {
+        return m_site ? model::FormDraft::siteFormEntry()
+                      : model::FormDraft::informationFormEntry(m_record ? m_record->index().toString() : QString());
+    }
+    // The add button with every input filled.
+    bool submit()
+    {
+        const QMap<QString, QString> in = inputs();
+        if (m_site)
             return static_cast<views::AddSiteController *>(m_controller.get())
-                ->SubmitSite(m_marker, "23 Dec 2026", "Cranes over the marsh", "Reed beds", "Near the dam", "Tester");
-        return static_cast<views::AddInfoController *>(m_controller.get())->SubmitComment("23 Dec 2026", m_marker, "Tester");
+                ->SubmitSite(in["nameTxt"], in["dateTxt"], in["observationTxt"], in["descriptionTxt"], in["locationTxt"],
+                             in["authorTxt"]);
+        return static_cast<views::AddInfoController *>(m_controller.get())
+            ->SubmitComment(in["dateTxt"], in["observationTxt"], in["authorTxt"]);
     }
 
     // How often the entry is in the stored tree.
@@ -309,7 +327,7 @@ private slots:
         QVERIFY(f.log.isEmpty());
         QVERIFY(!UserProxy::LoggingIn());
 
-        // A new press sends a new call; a message shown stays until the screen is made anew.
+        // A new press sends a new call; a message shown stays (only an edit takes it away).
         QVERIFY(f.submit());
         QVERIFY(c->busy());
         QCOMPARE(c->errorShown(), errorShown);
@@ -319,6 +337,46 @@ private slots:
         QVERIFY(synchronise());
         QCOMPARE(f.timesListed(), 0);
         QCOMPARE(postsSince(postsBefore), QStringList());
+    }
+
+    // Once the gateway has accepted, the draft of what was sent is gone, on the device too, also
+    // when the screen went before the answer; text typed after the press is kept.
+    void draftAfterAcceptance_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("after"); // what happens between the press and the answer
+        for (const char *form : {"site", "info"}) {
+            QTest::addRow("%s, answered on the form: gone", form) << form << "";
+            QTest::addRow("%s, the screen left before the answer: gone", form) << form << "leave";
+            QTest::addRow("%s, edited after the press: kept", form) << form << "edit";
+        }
+    }
+    void draftAfterAcceptance()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, after);
+        Form f(form, marker("draft"));
+        const QString entry = f.draftEntry();
+        QMap<QString, QString> typed = f.inputs();
+        // As the screen reports the user's typing, field by field.
+        for (auto it = typed.begin(); it != typed.end(); ++it)
+            f.controller()->fieldEdited(it.key(), it.value());
+        QCOMPARE(model::FormDraft(entry).texts(), typed);
+        QVERIFY(f.submit());
+        if (after == QLatin1String("edit")) {
+            typed.insert(QStringLiteral("authorTxt"), QStringLiteral("Tester and Jo"));
+            f.controller()->fieldEdited(QStringLiteral("authorTxt"), QStringLiteral("Tester and Jo"));
+        } else if (after == QLatin1String("leave")) {
+            f.leave();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.listed(), 10000);
+        const QMap<QString, QString> expected = after == QLatin1String("edit") ? typed : QMap<QString, QString>();
+        QCOMPARE(model::FormDraft(entry).texts(), expected);
+        // What the next start finds.
+        platform::LocalSharedStore::closeAll();
+        QCOMPARE(model::FormDraft(entry).texts(), expected);
+        f.leave();
+        model::FormDraft(entry).forget();
     }
 
     // The user leaves with the back button before the answer: the entry is created all the

@@ -63,6 +63,7 @@ private slots:
         configure(m_env.path(), m_server, m_session);
         setSharing(true, true, std::nullopt);
         social::HeldSession::clear();
+        forgetDrafts();
         m_app = std::make_unique<AppDriver>();
         QVERIFY(m_app->start());
     }

@@ -7,6 +7,7 @@
 #include "shell/UiTestEnvironment.h"
 
 #include "FBLoginController.h"
+#include "localstore/LocalSharedStore.h"
 #include "model/proxy/FBProxy.h"
 #include "social/SessionRecord.h"
 
@@ -99,6 +100,7 @@ private slots:
         configure(m_env.path(), m_server, m_session);
         setSharing(false, false, std::nullopt);
         social::HeldSession::clear();
+        forgetDrafts();
         m_app = std::make_unique<AppDriver>();
         QVERIFY(m_app->start());
         QCOMPARE(m_app->main().startup()->property("status").toString(), QStringLiteral("answered"));
@@ -200,6 +202,49 @@ private slots:
         QTRY_COMPARE(sitesNamed(0, QStringLiteral("Charca sin Facebook")), 1);
         QCOMPARE(screens.seen(), (QStringList{"Sites", "AddSite", "Sites"}));
         QVERIFY(!UserProxy::LoggingIn());
+    }
+
+    // The own-feed switch turned off on the Settings tab holds after a restart: it shows off,
+    // and the information form, which shares on the user's own feed alone, sends the comment
+    // and closes without the login screen.
+    void ownFeedSwitchedOffHoldsAfterRestart()
+    {
+        setSharing(true, true, std::nullopt);
+        QVERIFY(UserProxy::WriteChoices());
+        m_app->main().selectTab(3);
+        QTRY_VERIFY(m_app->main().top(3));
+        QVERIFY(m_app->main().settle(3));
+        QQuickItem *ownFeed = AppDriver::find(m_app->main().top(3), "autoAddCheck");
+        m_app->click(ownFeed);
+        QCOMPARE(ownFeed->state(), QStringLiteral("Unselected"));
+
+        m_app.reset();
+        platform::LocalSharedStore::closeAll();
+        m_app = std::make_unique<AppDriver>();
+        QVERIFY(m_app->start());
+        AppDriver &app = *m_app;
+        app.main().selectTab(3);
+        QTRY_VERIFY(app.main().top(3));
+        QVERIFY(app.main().settle(3));
+        QCOMPARE(AppDriver::find(app.main().top(3), "autoAddCheck")->state(), QStringLiteral("Unselected"));
+        QCOMPARE(AppDriver::find(app.main().top(3), "autoAddBirderCheck")->state(), QStringLiteral("Selected"));
+        QVERIFY(!UserProxy::AddToStream());
+        QVERIFY(UserProxy::AddBirderStream());
+
+        const int postsBefore = int(posts(m_server).size());
+        QVERIFY(app.openLatestInfo());
+        TopScreens screens(app.main().stack(1));
+        app.click(app.find("addInfoButton"));
+        QVERIFY(app.shows("AddInfo"));
+        app.click(app.input("observationTxt"));
+        app.type("Wryneck after the restart");
+        app.click(app.find("addBtn"));
+        QVERIFY(app.shows("LatestInfo"));
+        QCOMPARE(screens.seen(), (QStringList{"LatestInfo", "AddInfo", "LatestInfo"}));
+        const auto site = model::proxy::CountriesProxy::Countries()->at(0)->sites()->at(0);
+        QCOMPARE(commentsSaying(site->index(), QStringLiteral("Wryneck after the restart")), 1);
+        QVERIFY(!UserProxy::LoggingIn());
+        QCOMPARE(posts(m_server).size(), postsBefore);
     }
 
     // The comment form: filled, sent through a screen reader's press action, closed, and the

@@ -269,7 +269,10 @@ private slots:
         GatedCache held;
         held.createSite("One more");
         const Answer answer = held.cache->current();
-        QVERIFY(answer->gzip.size() > 20); // many members
+        std::size_t members = 0;
+        for (const auto run : answer->gzip)
+            members += run.size();
+        QVERIFY(members > 20);
         QProcess gzip;
         gzip.start(QStringLiteral("gzip"), { QStringLiteral("-dc") });
         QVERIFY(gzip.waitForStarted());
@@ -311,20 +314,21 @@ private slots:
     {
         // Runs of comments are cut counting from the oldest, so the runs before the newest
         // stay as they are; and the answers of changes take comments across runs.
+        constexpr int perRun = int(SitePiece::kCommentsPerRun);
         GatedCache held;
         const std::int64_t site = held.createSite("Busy");
-        const auto comment = [&](int n) {
-            QCOMPARE(held.store->createComment({ site, {}, "Comment " + std::to_string(n), {} }).outcome, CreateOutcome::Created);
+        int made = 0;
+        const auto comment = [&](int count) {
+            for (int end = made + count; made < end; ++made)
+                QCOMPARE(held.store->createComment({ site, {}, "Comment " + std::to_string(made), {} }).outcome, CreateOutcome::Created);
         };
-        for (int n = 0; n < 60; ++n)
-            comment(n);
-        const Answer sixty = held.cache->current();
-        for (int n = 60; n < 70; ++n)
-            comment(n);
-        const Answer seventy = held.cache->current();
-        comment(70);
-        const Answer seventyOne = held.cache->current();
-        QVERIFY(seventyOne->identityText() == wholeTree(*held.store));
+        comment(perRun - 4);
+        const Answer before = held.cache->current();
+        comment(10); // four to fill the first run, six in the next
+        const Answer crossed = held.cache->current();
+        comment(1);
+        const Answer after = held.cache->current();
+        QVERIFY(after->identityText() == wholeTree(*held.store));
 
         const auto busy = [&](const Answer &answer) {
             for (const auto &piece : answer->countries[1]->sites()) {
@@ -333,13 +337,14 @@ private slots:
             }
             return std::shared_ptr<const SitePiece>();
         };
-        QVERIFY(busy(seventy) && busy(seventyOne));
-        QCOMPARE(busy(seventy)->runs.size(), std::size_t(2));
-        QCOMPARE(busy(seventyOne)->runs.size(), std::size_t(2));
-        QVERIFY(busy(seventyOne)->runs[0] != busy(seventy)->runs[0]); // the newest run, one comment more
-        QCOMPARE(busy(seventyOne)->runs[1], busy(seventy)->runs[1]);   // the oldest 64, the same piece
+        QVERIFY(busy(crossed) && busy(after));
+        QCOMPARE(busy(before)->members.size(), std::size_t(1));
+        QCOMPARE(busy(crossed)->members.size(), std::size_t(2));
+        QCOMPARE(busy(after)->members.size(), std::size_t(2));
+        QVERIFY(busy(after)->members[0] != busy(crossed)->members[0]); // the head and the newest run, one comment more
+        QCOMPARE(busy(after)->members[1], busy(crossed)->members[1]);   // the oldest run and the tail, the same piece
 
-        // Ten comments since sixty: six in the newest run, four in the one before.
+        // Since `before`: eleven comments, seven in the newest run and four in the one before.
         const BirdingContent content = held.store->content(BirdingStore::Parts::Tree);
         std::vector<CommentRecord> newest;
         for (const CommentRecord &c : content.comments) {
@@ -350,7 +355,7 @@ private slots:
                                                  [&](const SiteRecord &r) { return r.index == site; });
         std::string expected;
         CountryTreeJson::appendSite(expected, record, std::span(newest));
-        QCOMPARE(siteObjects(ChangesSinceJson::build(*seventyOne, sixty->number, "x")), std::vector<std::string> { expected });
+        QCOMPARE(siteObjects(ChangesSinceJson::build(*after, before->number, "x")), std::vector<std::string> { expected });
     }
 
     void aCountryOfManySitesInBlocks()

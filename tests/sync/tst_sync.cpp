@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("three countries")
             << fixture() << QByteArray("synchronised: 3 countries, 3 sites, 2 comments\n")
             << QByteArrayList{"INIT APP",
-                              "COMMENT:    id: 102 author : null comment: Back slash \\ tab\t date: 2026-12-21 site: 11 sessionStatus: null",
+                              "COMMENT:    id: 102 author : null comment: Back slash \\\\ tab\\t date: 2026-12-21 site: 11 sessionStatus: null",
                               "SITE::    id: 21 site : Varanger country: 2 location: null map: null description: Arctic session status : null"};
         QTest::newRow("empty list") << QByteArray("[]") << QByteArray("synchronised: 0 countries, 0 sites, 0 comments\n")
                                     << QByteArrayList{"INIT APP"};

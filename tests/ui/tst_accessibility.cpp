@@ -398,12 +398,14 @@ private slots:
             << sitesPath + QStringList{"Add New Site"} << 1 << "AddSite" << 3
             << QStringList{"Button|Back|press", "Button|Add site|press", "Heading|New site in Spain",
                            "StaticText|Site name", "EditableText|Site name", "EditableText|Date", "EditableText|What you saw",
-                           "EditableText|Description", "EditableText|Location", "EditableText|Your name"}
+                           "EditableText|Description", "EditableText|Location", "EditableText|Your name",
+                           "Button|Discard|press"}
             << QStringList{"List|Sites in Spain"};
         QTest::newRow("Add information")
             << latestPath + QStringList{"Add info"} << 1 << "AddInfo" << 4
             << QStringList{"Button|Back|press", "Heading|New sighting at Do\u00f1ana", "EditableText|Date",
-                           "EditableText|What you saw", "EditableText|Your name", "Button|Add sighting|press"}
+                           "EditableText|What you saw", "EditableText|Your name", "Button|Add sighting|press",
+                           "Button|Discard|press"}
             << QStringList{"List|Sightings"};
         QTest::newRow("Facebook login")
             << latestPath + QStringList{"push:views/FBLogin.qml"} << 1 << "FBLogin" << 4

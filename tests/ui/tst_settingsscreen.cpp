@@ -1,8 +1,11 @@
-// The Settings screen driven as QML offscreen: the three switches and the session values they
+// The Settings screen driven as QML offscreen: the three switches and the preferences they
 // set, the caption taps, keyboard and screen reader use, the version and the item scale per
-// profile, and the switches as they were left when the user comes back to the tab.
+// profile, the switches as they were left when the user comes back to the tab or starts the
+// app again, and stored preferences that cannot be read.
 #include "BuildInfo.h"
 #include "ScreenHarness.h"
+#include "localstore/LocalSharedStore.h"
+#include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 #include "shell/MainHarness.h"
 #include "shell/UiTestEnvironment.h"
@@ -19,6 +22,22 @@ namespace {
 QList<bool> sharingValues()
 {
     return {UserProxy::RetainInfo(), UserProxy::AddToStream(), UserProxy::AddBirderStream()};
+}
+
+// One row per switch, with the three values after one tap on it.
+void addSwitchRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<bool>>("afterOneTap");
+
+    QTest::newRow("fbCheck keeps the Facebook information") << "fbCheck" << QList<bool>{false, true, true};
+    QTest::newRow("autoAddCheck posts to the user's feed") << "autoAddCheck" << QList<bool>{true, false, true};
+    QTest::newRow("autoAddBirderCheck posts to the page") << "autoAddBirderCheck" << QList<bool>{true, true, false};
+}
+
+platform::LocalSharedStore &offlineStore()
+{
+    return platform::LocalSharedStore::open(model::GlobalSettings::ApplicationID());
 }
 
 } // namespace
@@ -41,9 +60,31 @@ private slots:
     void versionAndScale_data();
     void versionAndScale();
     void switchesKeptAcrossTabs();
+    void choicesHoldAcrossRestarts_data();
+    void choicesHoldAcrossRestarts();
+    void storedChoices_data();
+    void storedChoices();
 
 private:
     QQuickItem *box(const char *name) const { return ScreenHarness::item(m_screen, QString::fromLatin1(name)); }
+    QList<bool> switchesShown() const
+    {
+        QList<bool> shown;
+        for (const char *name : {"fbCheck", "autoAddCheck", "autoAddBirderCheck"})
+            shown << (box(name)->state() == QLatin1String("Selected"));
+        return shown;
+    }
+    // The app closed and started again: the offline store is read off the device anew, and
+    // the screen made anew.
+    void restart()
+    {
+        m_screen = nullptr;
+        m_harness.reset();
+        platform::LocalSharedStore::closeAll();
+        m_harness = std::make_unique<ScreenHarness>(phoneFacts());
+        m_screen = m_harness->open(QStringLiteral("Settings"));
+        QVERIFY(m_screen);
+    }
 
     std::unique_ptr<ScreenHarness> m_harness;
     QQuickItem *m_screen = nullptr;
@@ -54,6 +95,7 @@ void TestSettingsScreen::init()
     UserProxy::setRetainInfo(true);
     UserProxy::setAddToStream(true);
     UserProxy::setAddBirderStream(true);
+    QVERIFY(UserProxy::WriteChoices());
     m_harness = std::make_unique<ScreenHarness>(phoneFacts());
     QVERIFY(QTest::qWaitForWindowExposed(m_harness->window()));
     m_screen = m_harness->open(QStringLiteral("Settings"));
@@ -68,15 +110,7 @@ void TestSettingsScreen::cleanup()
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
-void TestSettingsScreen::eachNameSetsItsValue_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<bool>>("afterOneTap");
-
-    QTest::newRow("fbCheck keeps the Facebook information") << "fbCheck" << QList<bool>{false, true, true};
-    QTest::newRow("autoAddCheck posts to the user's feed") << "autoAddCheck" << QList<bool>{true, false, true};
-    QTest::newRow("autoAddBirderCheck posts to the page") << "autoAddBirderCheck" << QList<bool>{true, true, false};
-}
+void TestSettingsScreen::eachNameSetsItsValue_data() { addSwitchRows(); }
 
 void TestSettingsScreen::eachNameSetsItsValue()
 {
@@ -198,6 +232,64 @@ void TestSettingsScreen::switchesKeptAcrossTabs()
     QCOMPARE(app.top(2), store);
     QCOMPARE(app.depth(2), 1);
     QCOMPARE(app.depth(3), 1);
+}
+
+// A switch turned off shows off after a restart, and its preference reads off; turned on
+// again, it holds on so too. The other two stay on throughout.
+void TestSettingsScreen::choicesHoldAcrossRestarts_data() { addSwitchRows(); }
+
+void TestSettingsScreen::choicesHoldAcrossRestarts()
+{
+    QFETCH(QString, name);
+    m_harness->click(box(name.toLatin1().constData()));
+    restart();
+    QTEST(switchesShown(), "afterOneTap");
+    QTEST(sharingValues(), "afterOneTap");
+
+    m_harness->click(box(name.toLatin1().constData()));
+    restart();
+    QCOMPARE(switchesShown(), (QList<bool>{true, true, true}));
+    QCOMPARE(sharingValues(), (QList<bool>{true, true, true}));
+}
+
+// What the device holds for the preferences, as the next start reads it: nothing is the first
+// run, all on; bytes that are not the preferences count as the first run, value by value.
+void TestSettingsScreen::storedChoices_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: no entry
+    QTest::addColumn<QList<bool>>("read");
+
+    const QList<bool> allOn{true, true, true};
+    QTest::newRow("nothing stored: the first run") << QByteArray() << allOn;
+    QTest::newRow("all three off") << QByteArray(R"({"retainInfo":false,"addToStream":false,"addBirderStream":false})")
+                                   << QList<bool>{false, false, false};
+    QTest::newRow("cut off") << QByteArray(R"({"addToStream": fal)") << allOn;
+    QTest::newRow("no bytes") << QByteArray("") << allOn;
+    QTest::newRow("a list") << QByteArray("[false, false, false]") << allOn;
+    QTest::newRow("texts and numbers for yes and no")
+        << QByteArray(R"({"retainInfo":"false","addToStream":"no","addBirderStream":0})") << allOn;
+    QTest::newRow("one value readable, one null, one missing")
+        << QByteArray(R"({"addToStream":false,"retainInfo":null})") << QList<bool>{true, false, true};
+}
+
+void TestSettingsScreen::storedChoices()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<bool>, read);
+    m_screen = nullptr;
+    m_harness.reset();
+    offlineStore().set(QString::fromLatin1(UserProxy::SettingsEntry), {},
+                       bytes.isNull() ? std::nullopt : std::optional<std::string>(bytes.toStdString()));
+    QVERIFY(offlineStore().flush());
+    restart();
+    QCOMPARE(switchesShown(), read);
+    QCOMPARE(sharingValues(), read);
+    // A tap writes sound preferences over what could not be read.
+    m_harness->click(box("autoAddBirderCheck"));
+    read[2] = !read[2];
+    restart();
+    QCOMPARE(switchesShown(), read);
+    QCOMPARE(sharingValues(), read);
 }
 
 TARVELO_UI_TEST_MAIN(TestSettingsScreen)
