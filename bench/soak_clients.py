@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Clients for bench/soak.sh that wrk cannot be: AMF bodies, a paced writer, connections
-that are held idle or dribble their headers, and keep-alive connections that count whether
-each one was ever answered."""
+that are held idle or dribble their headers, keep-alive connections that count whether
+each one was ever answered, and rounds of stopping a server that holds many connections."""
 import math
+import resource
 import selectors
+import signal
 import socket
 import statistics
 import struct
+import subprocess
 import sys
 import threading
 import time
@@ -290,6 +293,71 @@ def cmd_keepalive(port, target, conns, seconds):
         t.join(seconds + 30)
     print('connections %d, never answered %d, answers %d' % (conns, sum(1 for a in answered if a == 0), sum(answered)))
 
+
+
+def rss_mb(pid):
+    try:
+        with open('/proc/%d/status' % pid) as f:
+            for line in f:
+                if line.startswith('VmRSS:'):
+                    return int(line.split()[1]) // 1024
+    except OSError:
+        pass
+    return None
+
+
+def cmd_stoprounds(server, db, count, rounds, target):
+    """Starts `server` on `db` `rounds` times; each time opens `count` connections (half
+    idle, half with part of their headers sent), waits until a fresh request on the last
+    one is answered (connections are accepted in order, so the server then holds them
+    all), sends SIGTERM and waits for the exit. Prints a line per round (exit status,
+    time from the signal to the exit, RSS before the connections and with them held),
+    then one summary line of `key=value` fields."""
+    count, rounds = int(count), int(rounds)
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < count + 64:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 1024), hard))
+    statuses, exits, before, during = [], [], [], []
+    for r in range(rounds):
+        p = subprocess.Popen([server, 'serve', '--db', db, '--listen', '127.0.0.1:0'],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = p.stdout.readline().decode()
+        if not line.startswith('listening on 127.0.0.1:'):
+            p.kill()
+            p.wait()
+            print('round %d: the server did not start' % r)
+            statuses.append(None)
+            continue
+        port = int(line.strip().rsplit(':', 1)[1])
+        before.append(rss_mb(p.pid))
+        held = []
+        for i in range(count):
+            s = socket.create_connection(('127.0.0.1', port), timeout=10)
+            if i % 2:
+                s.sendall(b'GET /countries?id=1 HTTP/1.1\r\nHost: x\r\nX-Slow')
+            held.append(s)
+        answered = fresh_latency(port, target) is not None
+        during.append(rss_mb(p.pid))
+        t = time.time()
+        p.send_signal(signal.SIGTERM)
+        try:
+            status = p.wait(30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            status = 'no exit within 30 s'
+            p.wait()
+        exits.append(time.time() - t)
+        for s in held:
+            s.close()
+        statuses.append(status)
+        # A negative status is the signal that ended the process: -11 SIGSEGV, -6 SIGABRT.
+        print('    round %2d: exit %s after %.0f ms; fresh request %s; RSS %s MB, %s MB with %d held' % (
+            r + 1, status, 1000 * exits[-1], 'answered' if answered else 'NOT answered',
+            before[-1], during[-1], count))
+    clean = sum(1 for s in statuses if s == 0)
+    print('rounds=%d clean=%d failed=%d exit_max=%s rss_before=%s rss_held=%s' % (
+        rounds, clean, rounds - clean, ms(max(exits) if exits else None),
+        max([b for b in before if b is not None], default='-'), max([d for d in during if d is not None], default='-')))
 
 if __name__ == '__main__':
     globals()['cmd_' + sys.argv[1]](*sys.argv[2:])

@@ -157,6 +157,10 @@ public:
     }
 
     void accept();
+    // On the acceptor's strand: closes the acceptor and tells every open connection to
+    // finish. Run inside the loop, so the last reference to a connection is dropped on an
+    // I/O thread while the loop (and this object) still exist.
+    void shutdown();
     void forget(const void *connection)
     {
         std::lock_guard lock(connectionsMutex);
@@ -480,26 +484,33 @@ bool HttpService::run()
     return true;
 }
 
-void HttpService::stop()
+void HttpService::Impl::shutdown()
 {
-    Impl &impl = *m_impl;
-    impl.stopping = true;
-    asio::post(impl.acceptor.get_executor(), [&impl] {
-        beast::error_code ignored;
-        impl.acceptor.close(ignored);
-        if (impl.acceptRetry)
-            impl.acceptRetry->cancel();
-    });
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    if (acceptRetry)
+        acceptRetry->cancel();
     std::vector<std::shared_ptr<HttpConnection>> open;
     {
-        std::lock_guard lock(impl.connectionsMutex);
-        for (auto &[key, weak] : impl.connections) {
+        std::lock_guard lock(connectionsMutex);
+        open.reserve(connections.size());
+        for (auto &[key, weak] : connections) {
             if (auto connection = weak.lock())
                 open.push_back(std::move(connection));
         }
     }
     for (auto &connection : open)
         asio::post(connection->executor(), [connection] { connection->onStop(); });
+}
+
+void HttpService::stop()
+{
+    // Nothing here may touch the service after the post: once the loop has run the
+    // shutdown and the connections have closed, run() returns and the owner may destroy
+    // the service while this thread is still returning from stop().
+    Impl &impl = *m_impl;
+    impl.stopping = true;
+    asio::post(impl.acceptor.get_executor(), [&impl] { impl.shutdown(); });
 }
 
 } // namespace tarvelo::server

@@ -12,6 +12,7 @@
 #include "SessionToken.h"
 #include "SocialSandbox.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -143,15 +144,22 @@ int serve(const CommandLine &cl)
     std::cout << "listening on " << (ipv6 ? "[" : "") << cl.host << (ipv6 ? "]" : "") << ':' << port << '\n'
               << std::flush;
 
-    std::thread stopper([&http, stopSignals] {
+    std::atomic<bool> signalled { false };
+    std::thread stopper([&http, &signalled, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        if (signalled.exchange(true))
+            return; // woken by serve() itself, after run() ended
         std::fprintf(stderr, "tarvelo-server: stopping (signal %d)\n", signal);
         http.stop();
     });
-    stopper.detach();
 
     const bool ok = http.run();
+    // The service and everything it serves are destroyed on return: the stopper must be
+    // out of stop() first.
+    if (!signalled.exchange(true))
+        pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     return ok ? 0 : 1;
 }
 

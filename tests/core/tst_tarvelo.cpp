@@ -326,6 +326,70 @@ private slots:
         platform::LocalSharedStore::closeAll();
     }
 
+    void entityTagIsKeptOnlyWhenSane_data()
+    {
+        QTest::addColumn<QByteArrayList>("etagLines"); // the answer's ETag header lines
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("strong tag") << QByteArrayList{"\"v1-\x80\xff!#~\""} << true;
+        QTest::newRow("weak tag") << QByteArrayList{"W/\"v1\""} << true;
+        QTest::newRow("empty opaque text") << QByteArrayList{"\"\""} << true;
+        QTest::newRow("256 bytes") << QByteArrayList{'"' + QByteArray(254, 'x') + '"'} << true;
+        QTest::newRow("257 bytes") << QByteArrayList{'"' + QByteArray(255, 'x') + '"'} << false;
+        QTest::newRow("60 KB") << QByteArrayList{'"' + QByteArray(60 * 1024, 'x') + '"'} << false;
+        QTest::newRow("unquoted") << QByteArrayList{"v1"} << false;
+        QTest::newRow("opening quote only") << QByteArrayList{"\"v1"} << false;
+        QTest::newRow("quote inside") << QByteArrayList{"\"v\"1\""} << false;
+        QTest::newRow("blank inside") << QByteArrayList{"\"v 1\""} << false;
+        QTest::newRow("weak mark in lower case") << QByteArrayList{"w/\"v1\""} << false;
+        QTest::newRow("control byte") << QByteArrayList{"\"v\x01" "1\""} << false;
+        QTest::newRow("DEL byte") << QByteArrayList{"\"v\x7f" "1\""} << false;
+        QTest::newRow("carriage return") << QByteArrayList{"\"v\r1\""} << false;
+        QTest::newRow("CR LF folding the line") << QByteArrayList{"\"v\r\n 1\""} << false;
+        QTest::newRow("two tags, joined by the client") << QByteArrayList{"\"v1\"", "\"v2\""} << false;
+    }
+
+    // A tag of the wrong shape or size is neither kept from an answer nor, when an earlier
+    // version stored it, sent back: the request goes out without a condition.
+    void entityTagIsKeptOnlyWhenSane()
+    {
+        QFETCH(QByteArrayList, etagLines);
+        QFETCH(bool, kept);
+        using model::proxy::CountriesProxy;
+        platform::LocalSharedStore::closeAll();
+        QFile::remove(platform::LocalSharedStore::open(QStringLiteral("Tarvelo2")).filePath());
+        platform::LocalSharedStore::closeAll();
+
+        HttpFixture server;
+        HttpFixture::Response answer{200, readData("countries-small.json")};
+        for (const QByteArray &line : etagLines)
+            answer.headers.append({"ETag", line});
+        server.respond(answer);
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        const auto restore = qScopeGuard([] {
+            _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+            platform::LocalSharedStore::closeAll();
+        });
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        CallResponder holder;
+        holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
+        QVERIFY(awaitOutcome(service).isResult);
+        QCOMPARE(holder.token()->entityTag(), kept ? etagLines.first() : QByteArray());
+
+        // The header as stored by a version that kept any tag (the client joins repeated
+        // lines): sent back only when sane.
+        const QByteArray received = etagLines.join(", ");
+        QVERIFY(CountriesProxy::setCountries(holder.lastResult().value<CountryTree>(), received));
+        holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
+        QVERIFY(awaitOutcome(service).isResult);
+        QCOMPARE(server.requests().size(), 2);
+        const HttpFixture::Request &again = server.requests().last();
+        QCOMPARE(again.headers.contains("if-none-match"), kept);
+        if (kept)
+            QCOMPARE(again.headers.value("if-none-match"), received);
+        QCOMPARE(again.query.contains("since="), kept);
+    }
+
     // The client asks for gzip itself and inflates the answer with the decode.
     void gzipAnswers_data()
     {

@@ -80,6 +80,9 @@ public:
             + QString::number(m_port) + QStringLiteral("&user=tarvelo");
     }
 
+    // The server's socket file, for a relay that clients reach instead.
+    [[nodiscard]] QString socketPath() const { return m_dir->filePath(QStringLiteral(".s.PGSQL.%1").arg(m_port)); }
+
     [[nodiscard]] QString error() const { return m_error; }
 
 private:

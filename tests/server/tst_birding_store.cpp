@@ -1,5 +1,6 @@
 // The store's behaviour, one table of cases run against both backends: a SQLite file and
 // a PostgreSQL server started for this test.
+#include "PgCommitLosingProxy.h"
 #include "PostgresInstance.h"
 
 #include "BirdingStore.h"
@@ -9,11 +10,13 @@
 #include "SchemaMigrations.h"
 #include "SessionToken.h"
 #include "SqliteDatabase.h"
+#include "StoreUnavailable.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QUuid>
 
 #include <array>
 #include <atomic>
@@ -38,12 +41,35 @@ std::string tree(BirdingStore &store)
     return CountryTreeJson::build(store.content(BirdingStore::Parts::Tree));
 }
 
-NewSite siteIn(std::int64_t country, const std::string &name)
+NewSite siteIn(std::int64_t country, const std::string &name, std::optional<std::string> clientId = std::nullopt)
 {
     NewSite site;
     site.country = country;
     site.site = name;
+    site.clientId = std::move(clientId);
     return site;
+}
+
+// A new client id, as the app makes one.
+std::string newClientId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// The numbers of the sites with this name, or of the comments with this text.
+std::vector<std::int64_t> recordsHolding(BirdingStore &store, const std::string &text)
+{
+    const BirdingContent content = store.content(BirdingStore::Parts::Tree);
+    std::vector<std::int64_t> found;
+    for (const SiteRecord &site : content.sites) {
+        if (site.site == text)
+            found.push_back(site.index);
+    }
+    for (const CommentRecord &comment : content.comments) {
+        if (comment.comment == text)
+            found.push_back(comment.index);
+    }
+    return found;
 }
 
 // The server's schema before the change counter (version 1), as a server of that time
@@ -186,6 +212,7 @@ public:
 
 private:
     PostgresInstance m_postgres;
+    std::unique_ptr<PgCommitLosingProxy> m_proxy; // in front of m_postgres
     QTemporaryDir m_files;
     int m_created = 0;
 
@@ -533,6 +560,99 @@ private:
         QVERIFY(s.store->changesAfter(3).complete); // what came after it is still told
     }
 
+    void repeatedClientIdWritesNothing(FreshStore &s)
+    {
+        QVERIFY(SampleData::loadIntoEmpty(*s.store));
+        const std::string siteId = newClientId();
+        NewSite site = siteIn(3, "Gravel pit", siteId);
+        site.observations = "Osprey";
+        const CreateResult first = s.store->createSite(site);
+        QCOMPARE(first.outcome, CreateOutcome::Created);
+        QVERIFY(!first.repeat);
+        const std::string before = tree(*s.store);
+        const std::uint64_t stamp = s.store->changeStamp();
+
+        // Sent again through this handle and another (as through another process), and with
+        // other fields, an unknown country even: the id wins.
+        const auto other = openBirdingStore(s.database, 1);
+        for (BirdingStore *store : { s.store.get(), other.get() }) {
+            for (const NewSite &again : { site, siteIn(99, "Another name", siteId) }) {
+                const CreateResult r = store->createSite(again);
+                QCOMPARE(r.outcome, CreateOutcome::Created);
+                QCOMPARE(r.index, first.index);
+                QVERIFY(r.repeat);
+            }
+        }
+        QCOMPARE(tree(*s.store), before);
+        QCOMPARE(s.store->changeStamp(), stamp);
+
+        const std::string commentId = newClientId();
+        const CreateResult comment = s.store->createComment({ first.index, "5 May", "Hoopoe", "Ana", commentId });
+        QVERIFY(!comment.repeat);
+        const std::string withComment = tree(*s.store);
+        for (const NewComment &again : { NewComment { first.index, "5 May", "Hoopoe", "Ana", commentId },
+                                         NewComment { 2, "6 May", "Wryneck", "Bo", commentId },
+                                         NewComment { 99999, {}, "On no site", {}, commentId } }) {
+            const CreateResult r = other->createComment(again);
+            QCOMPARE(r.outcome, CreateOutcome::Created);
+            QCOMPARE(r.index, comment.index);
+            QVERIFY(r.repeat);
+        }
+        QCOMPARE(tree(*s.store), withComment);
+        QCOMPARE(s.store->changeStamp(), stamp + 1);
+        QCOMPARE(changeLog(s.database).size(), std::size_t(stamp + 1));
+        // Without an id each create writes, as before ids came.
+        const std::int64_t a = s.store->createSite(siteIn(3, "Without an id")).index;
+        const std::int64_t b = s.store->createSite(siteIn(3, "Without an id")).index;
+        QVERIFY(a != b);
+        QCOMPARE(recordsHolding(*s.store, "Without an id").size(), std::size_t(2));
+    }
+
+    void sameClientIdRacingLandsOnce(FreshStore &s)
+    {
+        QVERIFY(SampleData::loadIntoEmpty(*s.store));
+        const auto other = openBirdingStore(s.database, 4);
+        constexpr int kIds = 24;
+        constexpr int kThreads = 4;
+        std::vector<std::string> ids;
+        for (int i = 0; i < kIds; ++i)
+            ids.push_back(newClientId());
+        // Every thread sends every id in the same order, so they meet on each: even ids
+        // make sites, odd ones comments.
+        std::vector<std::vector<CreateResult>> results(kThreads, std::vector<CreateResult>(kIds));
+        std::atomic<int> failures { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                BirdingStore &store = t % 2 ? *other : *s.store;
+                for (int i = 0; i < kIds; ++i) {
+                    const std::string text = "Racing " + std::to_string(i);
+                    try {
+                        results[t][i] = i % 2 ? store.createComment({ 2, {}, text, {}, ids[i] })
+                                              : store.createSite(siteIn(6, text, ids[i]));
+                    } catch (const std::exception &e) {
+                        qWarning("create failed: %s", e.what());
+                        ++failures;
+                    }
+                }
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(failures.load(), 0);
+        for (int i = 0; i < kIds; ++i) {
+            int writers = 0;
+            for (int t = 0; t < kThreads; ++t) {
+                QCOMPARE(results[t][i].outcome, CreateOutcome::Created);
+                QCOMPARE(results[t][i].index, results[0][i].index);
+                writers += results[t][i].repeat ? 0 : 1;
+            }
+            QCOMPARE(writers, 1);
+            QCOMPARE(recordsHolding(*s.store, "Racing " + std::to_string(i)), std::vector<std::int64_t> { results[0][i].index });
+        }
+        QCOMPARE(changeLog(s.database).size(), std::size_t(1 + kIds));
+    }
+
     void reopeningKeepsDataAndRefusesNewerSchema(FreshStore &s)
     {
         QVERIFY(SampleData::loadIntoEmpty(*s.store));
@@ -565,6 +685,8 @@ private:
             { "session and change stamp read together", &TestBirdingStore::sessionAndStampReadTogether },
             { "the change log names each create", &TestBirdingStore::changeLogNamesEachCreate },
             { "a change log that cannot tell", &TestBirdingStore::changeLogThatCannotTell },
+            { "a repeated client id writes nothing", &TestBirdingStore::repeatedClientIdWritesNothing },
+            { "the same client id racing lands once", &TestBirdingStore::sameClientIdRacingLandsOnce },
         };
         return list;
     }
@@ -574,9 +696,15 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY2(m_postgres.start(), qPrintable(m_postgres.error()));
+        m_proxy = std::make_unique<PgCommitLosingProxy>(m_postgres.socketPath());
+        QVERIFY(m_proxy->start());
     }
 
-    void cleanupTestCase() { QVERIFY2(m_postgres.stop(), qPrintable(m_postgres.error())); }
+    void cleanupTestCase()
+    {
+        m_proxy.reset();
+        QVERIFY2(m_postgres.stop(), qPrintable(m_postgres.error()));
+    }
 
     void behaviour_data()
     {
@@ -747,6 +875,106 @@ private slots:
         auto copied = openBirdingStore(to, 1);
         checkVersionOneData(*copied);
         QCOMPARE(schemaVersion(to), SchemaMigrations::latestVersion());
+    }
+
+    void lostCommit_data()
+    {
+        using Loss = PgCommitLosingProxy::Loss;
+        QTest::addColumn<bool>("comment"); // else a site
+        QTest::addColumn<bool>("withClientId");
+        QTest::addColumn<int>("loss");
+        QTest::addColumn<bool>("answered"); // created, with its number; else "try again"
+        QTest::addColumn<bool>("written");
+        QTest::newRow("site with a client id, answer lost after the commit") << false << true << int(Loss::AfterCommit) << true << true;
+        QTest::newRow("site with a client id, lost before the commit") << false << true << int(Loss::BeforeCommit) << false << false;
+        QTest::newRow("comment with a client id, answer lost after the commit") << true << true << int(Loss::AfterCommit) << true << true;
+        QTest::newRow("comment with a client id, lost before the commit") << true << true << int(Loss::BeforeCommit) << false << false;
+        // Without an id the server cannot tell the two apart: "try again" either way.
+        QTest::newRow("site without a client id, answer lost after the commit") << false << false << int(Loss::AfterCommit) << false << true;
+        QTest::newRow("comment without a client id, lost before the commit") << true << false << int(Loss::BeforeCommit) << false << false;
+    }
+
+    void lostCommit()
+    {
+        // The connection breaks during a create's COMMIT, on PostgreSQL (SQLite has no
+        // connection to lose).
+        QFETCH(bool, comment);
+        QFETCH(bool, withClientId);
+        QFETCH(int, loss);
+        QFETCH(bool, answered);
+        QFETCH(bool, written);
+        const QString name = QStringLiteral("lost_%1").arg(++m_created);
+        QVERIFY2(m_postgres.createDatabase(name), qPrintable(m_postgres.error()));
+        auto store = openBirdingStore(m_proxy->uri(name).toStdString(), 2);
+        QVERIFY(SampleData::loadIntoEmpty(*store));
+        const std::uint64_t stamp = store->changeStamp();
+
+        const std::string text = QTest::currentDataTag();
+        const std::optional<std::string> clientId = withClientId ? std::optional(newClientId()) : std::nullopt;
+        const auto create = [&] {
+            return comment ? store->createComment({ 2, {}, text, {}, clientId }) : store->createSite(siteIn(3, text, clientId));
+        };
+        const int lossesBefore = m_proxy->losses();
+        m_proxy->loseNextCommit(PgCommitLosingProxy::Loss(loss));
+        std::optional<CreateResult> answer;
+        try {
+            answer = create();
+        } catch (const StoreUnavailable &) {
+        }
+        QCOMPARE(m_proxy->losses(), lossesBefore + 1);
+        QCOMPARE(answer.has_value(), answered);
+        const std::vector<std::int64_t> records = recordsHolding(*store, text);
+        QCOMPARE(records.size(), std::size_t(written ? 1 : 0));
+        QCOMPARE(store->changeStamp(), stamp + (written ? 1 : 0));
+        if (answer) {
+            QCOMPARE(answer->outcome, CreateOutcome::Created);
+            QCOMPARE(answer->index, records.front());
+            QVERIFY(!answer->repeat);
+        }
+        if (!clientId)
+            return;
+        // Sent again after "try again", or once more anyway: one record.
+        const CreateResult again = create();
+        QCOMPARE(again.outcome, CreateOutcome::Created);
+        QCOMPARE(again.repeat, written);
+        QCOMPARE(recordsHolding(*store, text), std::vector<std::int64_t> { again.index });
+        QCOMPARE(store->changeStamp(), stamp + 1);
+    }
+
+    void copiedClientIdsStillNameTheirRecords_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("to sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("to postgresql") << QStringLiteral("postgresql");
+    }
+
+    void copiedClientIdsStillNameTheirRecords()
+    {
+        // A create whose answer was lost before the move is sent again to the new database.
+        QFETCH(QString, target);
+        FreshStore source = fresh(QStringLiteral("sqlite"));
+        QVERIFY(source.store);
+        QVERIFY(SampleData::loadIntoEmpty(*source.store));
+        const std::string siteId = newClientId();
+        const std::string commentId = newClientId();
+        NewSite site = siteIn(2, "Before the move", siteId);
+        site.observations = "Bittern"; // its first comment carries no id
+        const CreateResult madeSite = source.store->createSite(site);
+        const CreateResult madeComment = source.store->createComment({ madeSite.index, {}, "Also before", {}, commentId });
+        const BirdingContent everything = source.store->content(BirdingStore::Parts::Everything);
+        QCOMPARE(everything.clientIds.size(), std::size_t(2));
+
+        FreshStore copy = fresh(target);
+        QVERIFY2(copy.store, qPrintable(m_postgres.error()));
+        QVERIFY(copy.store->fillIfEmpty(everything, BirdingStore::EmptyRule::NothingAtAll));
+        const std::string copied = tree(*copy.store);
+        const CreateResult siteAgain = copy.store->createSite(site);
+        QVERIFY(siteAgain.repeat);
+        QCOMPARE(siteAgain.index, madeSite.index);
+        const CreateResult commentAgain = copy.store->createComment({ madeSite.index, {}, "Also before", {}, commentId });
+        QVERIFY(commentAgain.repeat);
+        QCOMPARE(commentAgain.index, madeComment.index);
+        QCOMPARE(tree(*copy.store), copied);
     }
 
     void behaviour()

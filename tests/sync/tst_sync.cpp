@@ -1,5 +1,8 @@
 #include "core/HttpFixture.h"
 #include "core/TestHome.h"
+#ifdef TARVELO_SERVER_BIN
+#include "server/ServerProcess.h"
+#endif
 
 #include "localstore/LocalSharedStore.h"
 #include "model/proxy/CountriesProxy.h"
@@ -52,13 +55,17 @@ public:
 private:
     TestHome &m_home;
     HttpFixture m_http;
+#ifdef TARVELO_SERVER_BIN
+    std::unique_ptr<ServerProcess> m_server;
+    QByteArray m_serverSession;
+#endif
 
-    QString config(const QString &baseUrl, bool withSession = true)
+    QString config(const QString &baseUrl, bool withSession = true, const QByteArray &session = sessionId)
     {
         const QString path = m_home.path() + QStringLiteral("/sync.conf");
         QByteArray text = "DataServiceBaseUrl=" + baseUrl.toUtf8() + "\nUserID=7\n";
         if (withSession)
-            text += "SessionID=" + sessionId + '\n';
+            text += "SessionID=" + session + '\n';
         TestHome::write(path, text);
         return path;
     }
@@ -192,6 +199,47 @@ private slots:
             QVERIFY2(result.err.startsWith("tarvelo-sync: synchronisation failed: ") && result.err.count('\n') == 1,
                      result.err.constData());
         }
+    }
+
+    void badTagLeavesTheGenuineServerUsable_data()
+    {
+        QTest::addColumn<QByteArray>("etag");
+        QTest::newRow("60 KB") << '"' + QByteArray(60 * 1024, 'x') + '"';
+        QTest::newRow("CR LF folding the line") << QByteArray("\"v\r\n 1\"");
+        QTest::newRow("control byte") << QByteArray("\"v\x01" "1\"");
+        QTest::newRow("unquoted") << QByteArray("v1");
+    }
+
+    // A tag no server takes back, from one hostile answer, is not kept: the genuine server is
+    // asked without it, and its own tag serves from then on.
+    void badTagLeavesTheGenuineServerUsable()
+    {
+#ifndef TARVELO_SERVER_BIN
+        QSKIP("the reference server is not built");
+#else
+        QFETCH(QByteArray, etag);
+        m_http.respond(HttpFixture::Response{200, fixture(), "application/json", true, HttpFixture::Ending::Whole,
+                                             {{"ETag", etag}}});
+        const Run hostile = sync(config(m_http.baseUrl()));
+        QCOMPARE(hostile.err, QByteArray());
+        QCOMPARE(hostile.exitCode, 0);
+
+        if (!m_server) {
+            m_server = std::make_unique<ServerProcess>();
+            m_serverSession = m_server->addAccount(QStringLiteral("7")).toLatin1();
+            QVERIFY(!m_serverSession.isEmpty());
+            QVERIFY(m_server->start());
+        }
+        const QString genuine = config(m_server->url({}).toString(), true, m_serverSession);
+        const QByteArray whole = m_server->get(m_server->countriesUrl(QStringLiteral("7"), QString::fromLatin1(m_serverSession))).body;
+        // The whole tree, then the same again on the server's own tag.
+        for (int round = 0; round < 2; ++round) {
+            const Run run = sync(genuine);
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(storedTree(), std::optional<QByteArray>(compactTree(whole)));
+        }
+#endif
     }
 
     void missingSessionIdIsNamedInOneLine()

@@ -1,5 +1,7 @@
 #include "ReplyReader.h"
 
+#include "EntityTag.h"
+
 #include <algorithm>
 
 namespace services::tarvelo {
@@ -68,7 +70,7 @@ void ReplyReader::finish()
     readAvailable();
     m_error = m_reply->error();
     m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_entityTag = m_reply->rawHeader("ETag");
+    m_entityTag = EntityTag::sane(m_reply->rawHeader("ETag"));
     const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
     m_gzipEncoded = encoding == "gzip" || encoding == "x-gzip";
     if (m_done)

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
     [[nodiscard]] QNetworkReply::NetworkError error() const { return m_error; }
     [[nodiscard]] int httpStatus() const { return m_httpStatus; }
-    // The answer's ETag header as sent; empty when there is none.
+    // The answer's ETag when it is a sane one (EntityTag); empty otherwise.
     [[nodiscard]] const QByteArray &entityTag() const { return m_entityTag; }
     // Whether the body came gzip-encoded (then it is still encoded: see GzipBody).
     [[nodiscard]] bool gzipEncoded() const { return m_gzipEncoded; }

@@ -1,5 +1,7 @@
 #include "TreeDownload.h"
 
+#include "EntityTag.h"
+
 #include "model/BackgroundWork.h"
 
 #include <QNetworkRequest>
@@ -37,7 +39,7 @@ void TreeDownload::headersArrived()
     if (m_httpStatus == 0)
         return; // not the final headers yet
     m_headersRead = true;
-    m_entityTag = m_reply->rawHeader("ETag");
+    m_entityTag = EntityTag::sane(m_reply->rawHeader("ETag"));
     const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (m_maxBytes >= 0 && announced.isValid() && announced.toLongLong() > m_maxBytes) {
         m_tooLarge = true;

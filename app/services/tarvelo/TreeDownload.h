@@ -32,6 +32,7 @@ public:
 
     [[nodiscard]] QNetworkReply::NetworkError error() const { return m_error; }
     [[nodiscard]] int httpStatus() const { return m_httpStatus; }
+    // The answer's ETag when it is a sane one (EntityTag); empty otherwise.
     [[nodiscard]] const QByteArray &entityTag() const { return m_entityTag; }
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
     // What the intake made of a 2xx answer; null for other answers.

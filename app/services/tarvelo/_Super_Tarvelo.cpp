@@ -1,5 +1,6 @@
 #include "_Super_Tarvelo.h"
 
+#include "EntityTag.h"
 #include "GzipBody.h"
 #include "JsonFilter.h"
 #include "ReplyReader.h"
@@ -40,19 +41,6 @@ QString errorName(QNetworkReply::NetworkError error)
 {
     const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
     return key ? QString::fromLatin1(key) : QString::number(int(error));
-}
-
-// Weak comparison of entity tags: the same opaque text, whether or not either is marked W/
-// (a proxy in front of the server may weaken the tag of an answer it compressed).
-bool sameEntityTag(QByteArray a, QByteArray b)
-{
-    a = a.trimmed();
-    b = b.trimmed();
-    if (a.startsWith("W/"))
-        a.remove(0, 2);
-    if (b.startsWith("W/"))
-        b.remove(0, 2);
-    return !a.isEmpty() && a == b;
 }
 
 } // namespace
@@ -259,7 +247,8 @@ void _Super_Tarvelo::dispatch(const Operation &op, Sent sent, const AsyncTokenPt
     // in pieces asks for the changes since it, which cost what changed.
     const bool tree = op.resultType == ResultType::Countries && op.method == HttpMethod::Get;
     if (mayRevalidate && tree) {
-        sent.heldTag = model::proxy::CountriesProxy::EntityTag();
+        // A tag kept by an earlier version may be one that no server takes back.
+        sent.heldTag = EntityTag::sane(model::proxy::CountriesProxy::EntityTag());
         if (!sent.heldTag.isEmpty()) {
             request.setRawHeader("If-None-Match", sent.heldTag);
             if (std::optional<platform::TreeIndex> index = model::proxy::CountriesProxy::StoredIndex()) {
@@ -348,8 +337,8 @@ void _Super_Tarvelo::heldTreeStands(const Operation &op, const Sent &sent, const
     // facts kept beside its pieces; a tree of the single-entry form is cut into pieces now.
     model::proxy::CountriesProxy::readStoredInBackground(
         this, [this, op, sent, token, answerTag](valueObjects::CountryTree held) {
-            if (!held || !sameEntityTag(answerTag, sent.heldTag)
-                || !sameEntityTag(model::proxy::CountriesProxy::EntityTag(), sent.heldTag)) {
+            if (!held || !EntityTag::weaklyEqual(answerTag, sent.heldTag)
+                || !EntityTag::weaklyEqual(model::proxy::CountriesProxy::EntityTag(), sent.heldTag)) {
                 dispatch(op, sent, token, false);
                 return;
             }
