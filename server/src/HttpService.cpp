@@ -63,6 +63,42 @@ std::string_view view(beast::string_view text)
     return { text.data(), text.size() };
 }
 
+// Why a request's framing cannot be trusted, or nullptr. The parser reads a body the way it
+// understands the headers; a front proxy may have read them another way, and then the bytes
+// after the headers are another request to one side and body to the other. So anything but
+// one plain "chunked" or one plain decimal Content-Length is refused, and the connection is
+// closed after the refusal: its next bytes cannot be told apart from a body.
+template<class Parser>
+const char *framingFault(const Parser &parser)
+{
+    const auto &message = parser.get();
+    int encodings = 0;
+    int lengths = 0;
+    for (const auto &field : message) {
+        if (field.name() == http::field::transfer_encoding) {
+            ++encodings;
+            // Only chunked, once, and seen as chunked by the parser (not "CHUNKED" it takes
+            // for another coding, nor one folded over two lines).
+            if (!beast::iequals(field.value(), "chunked") || !parser.chunked())
+                return "a transfer coding other than chunked";
+        } else if (field.name() == http::field::content_length) {
+            ++lengths;
+            const beast::string_view value = field.value();
+            if (value.empty() || value.find_first_not_of("0123456789") != beast::string_view::npos)
+                return "a Content-Length that is not one number";
+        }
+    }
+    if (encodings > 1)
+        return "Transfer-Encoding given twice";
+    if (lengths > 1)
+        return "Content-Length given twice";
+    if (encodings > 0 && lengths > 0)
+        return "Transfer-Encoding with Content-Length";
+    if (encodings > 0 && message.version() < 11)
+        return "Transfer-Encoding in an HTTP/1.0 request";
+    return nullptr;
+}
+
 std::string logMethod(std::string_view method)
 {
     std::string out;
@@ -240,6 +276,8 @@ private:
 
     void onHeader()
     {
+        if (const char *fault = framingFault(*m_parser))
+            return refuseFraming(fault);
         if (m_parser->is_done())
             return handle();
         const auto &message = m_parser->get();
@@ -311,6 +349,18 @@ private:
         send(std::move(response), false);
     }
 
+    // A request whose length cannot be trusted: 400, and the connection closed after it.
+    void refuseFraming(const char *fault)
+    {
+        rememberRequestLine();
+        m_phase = Phase::Writing;
+        m_version = 11;
+        m_refusal = fault;
+        HttpResponse response;
+        response.status = 400;
+        send(std::move(response), false);
+    }
+
     // What the access log shows of the request, as far as it was read.
     void rememberRequestLine()
     {
@@ -321,6 +371,15 @@ private:
 
     void send(HttpResponse response, bool keepAlive)
     {
+        // A header is written as given, so a CR or LF in it would end its line and start
+        // another (a header, or a body, of the sender's choosing). Such an answer is never
+        // sent: a handler that made one is a fault, answered 500.
+        if (!headersWritable(response)) {
+            ServerLog::line("%s %s: the answer's headers hold a control character; answering 500 instead",
+                            m_logMethod.c_str(), m_logTarget.c_str());
+            response = {};
+            response.setJsonError(500, "internal server error");
+        }
         m_response = {};
         m_response.version(m_version);
         m_response.result(static_cast<unsigned>(response.status));
@@ -345,9 +404,24 @@ private:
         });
     }
 
+    static bool headersWritable(const HttpResponse &response)
+    {
+        for (const auto &[name, value] : response.headers) {
+            if (!HttpText::isFieldName(name) || !HttpText::isFieldValue(value))
+                return false;
+        }
+        return HttpText::isFieldValue(response.contentType);
+    }
+
     void logAnswer()
     {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
+        if (m_refusal) {
+            ServerLog::line("%s %s %u %zu %.1fms (%s)", m_logMethod.c_str(), m_logTarget.c_str(), m_response.result_int(),
+                            m_response.body().size, ms, m_refusal);
+            m_refusal = nullptr;
+            return;
+        }
         ServerLog::line("%s %s %u %zu %.1fms", m_logMethod.c_str(), m_logTarget.c_str(), m_response.result_int(),
                         m_response.body().size, ms);
     }
@@ -394,6 +468,7 @@ private:
     Clock::time_point m_started = Clock::now();
     std::string m_logMethod;
     std::string m_logTarget;
+    const char *m_refusal = nullptr; // why the request was refused, for its log line
 };
 
 void HttpService::Impl::accept()

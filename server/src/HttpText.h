@@ -27,6 +27,13 @@ public:
     [[nodiscard]] static std::string redactedTarget(std::string_view target);
     // Percent- and plus-decoded text, as forms and query strings encode it.
     [[nodiscard]] static std::string decoded(std::string_view text);
+    // True when the text may stand as a header field's value as written (RFC 9110 §5.5):
+    // no control character but HTAB, so no CR, LF or NUL that would end the line early.
+    [[nodiscard]] static bool isFieldValue(std::string_view value);
+    // True for a header field's name: a non-empty token (RFC 9110 §5.6.2).
+    [[nodiscard]] static bool isFieldName(std::string_view name);
+    // True when the text holds CR, LF or NUL.
+    [[nodiscard]] static bool holdsLineBreakOrNul(std::string_view text);
     // The target's path (before '?') and its query parameters, decoded, in order; a
     // parameter without '=' has an empty value.
     static void splitTarget(std::string_view target, std::string &path,

@@ -176,8 +176,18 @@ SocialSandbox::Response SocialSandbox::handle(const Request &request)
     path.remove_prefix(std::min(path.size(), kPrefix.size()));
     const bool get = request.method == "GET" || request.method == "HEAD";
 
-    if (path.substr(0, 7) == "/graph/")
+    // No parameter has any use for a line break or a NUL, and one that reaches a header
+    // (a redirect address in Location) would write headers of the sender's choosing.
+    const bool lineBreakOrNul = std::any_of(request.params.begin(), request.params.end(), [](const auto &param) {
+        return HttpText::holdsLineBreakOrNul(param.first) || HttpText::holdsLineBreakOrNul(param.second);
+    });
+    if (path.substr(0, 7) == "/graph/") {
+        if (lineBreakOrNul)
+            return graphError(400, "(#100) A parameter holds a line break or a NUL character", 100);
         return graph(request, path.substr(7));
+    }
+    if (lineBreakOrNul)
+        return html(400, "Error", "<div class=\"card\">A parameter holds a line break or a NUL character.</div>");
     if ((path.empty() || path == "/") && get)
         return postsPage();
     if (path == "/posts" && get)

@@ -234,11 +234,13 @@ private slots:
         QVERIFY2(store, qPrintable(m_postgres.error()));
         CountriesCache cache(CountriesCache::from(*store));
         std::int64_t made = 0;
+        // The whole literal, its NUL included and nothing past its end.
+        static constexpr char oddName[] = "NUL\0inside, Białowieża 🦜 '\"\\ \x01\xff";
         const std::vector<std::function<void()>> creates = {
             [&] { (void)store->createSite(siteIn(3, "With its first sighting", "Two ospreys")); },
             [&] { (void)store->createSite(siteIn(7, "Without one")); },
             [&] { (void)store->createComment({ 1, "1 May", "On the oldest site", "Ana" }); },
-            [&] { made = store->createSite(siteIn(1, std::string("NUL\0inside, Białowieża 🦜 '\"\\ \x01\xff", 40), "x")).index; },
+            [&] { made = store->createSite(siteIn(1, std::string(oddName, sizeof oddName - 1), "x")).index; },
             [&] { (void)store->createComment({ made, {}, std::nullopt, {} }); },
             [&] { (void)store->createComment({ 2, "2 May", std::string(5000, 'w'), "Ben" }); },
             [&] { (void)store->createComment({ 2, "3 May", "Again on the same site", "Ben" }); },

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace {
@@ -267,10 +269,15 @@ private slots:
         const auto comment = [](Members extra) {
             Members m { { "site", text("1") }, { "date", text("d") }, { "comment", text("Refused comment") }, { "author", text("a") } };
             for (auto &e : extra) {
+                bool replaced = false;
                 for (auto &f : m) {
-                    if (f.first == e.first)
+                    if (f.first == e.first) {
                         f.second = e.second;
+                        replaced = true;
+                    }
                 }
+                if (!replaced)
+                    m.push_back(e);
             }
             return m;
         };
@@ -308,6 +315,23 @@ private slots:
         QTest::newRow("comment, date of 101 characters") << QByteArray("siteComments.createUpdatedComment") << object(concat(ok, comment({ { "date", text(std::string(101, 'x')) } }))) << QByteArray("FIELD_TOO_LONG");
         QTest::newRow("site, author is a number") << QByteArray("sites.createSite") << object(concat(ok, site({ { "author", amf::Value::integer(3) } }))) << QByteArray("INVALID_FIELD");
         QTest::newRow("comment, comment is an object") << QByteArray("siteComments.createUpdatedComment") << object(concat(ok, comment({ { "comment", object({}) } }))) << QByteArray("INVALID_FIELD");
+        const auto badClientId = [&](const char *name, const char *method, amf::Value id) {
+            const Members fields = QByteArray(method) == "sites.createSite" ? site({ { "clientId", id } }) : comment({ { "clientId", id } });
+            QTest::addRow("%s, client id %s", QByteArray(method) == "sites.createSite" ? "site" : "comment", name)
+                << QByteArray(method) << object(concat(ok, fields)) << QByteArray("INVALID_FIELD");
+        };
+        badClientId("without dashes", "sites.createSite", text("0b6f7c8e3a1d4c529e7f2d4a6b8c0e1f"));
+        badClientId("a digit short", "sites.createSite", text("0b6f7c8e-3a1d-4c52-9e7f-2d4a6b8c0e1"));
+        badClientId("a digit long", "siteComments.createUpdatedComment", text("0b6f7c8e-3a1d-4c52-9e7f-2d4a6b8c0e1f0"));
+        badClientId("with a letter past f", "sites.createSite", text("0b6f7c8e-3a1d-4c52-9e7f-2d4a6b8c0e1g"));
+        badClientId("with a dash moved", "siteComments.createUpdatedComment", text("0b6f7c8e3-a1d-4c52-9e7f-2d4a6b8c0e1f"));
+        badClientId("in braces", "siteComments.createUpdatedComment", text("{0b6f7c8e-3a1d-4c52-9e7f-2d4a6b8c0e1f}"));
+        badClientId("as a URN", "sites.createSite", text("urn:uuid:0b6f7c8e-3a1d-4c52-9e7f-2d4a6b8c0e1f"));
+        badClientId("with a trailing newline", "sites.createSite", text("0b6f7c8e-3a1d-4c52-9e7f-2d4a6b8c0e1f\n"));
+        badClientId("with a NUL inside", "siteComments.createUpdatedComment", text(std::string("0b6f7c8e-3a1d-4c52-9e7f-2d4a\0b8c0e1f", 36)));
+        badClientId("empty", "sites.createSite", text(""));
+        badClientId("a number", "siteComments.createUpdatedComment", amf::Value::integer(42));
+        badClientId("an object", "sites.createSite", object({}));
 
         QTest::newRow("unknown method") << QByteArray("sites.deleteSite") << object(ok) << QByteArray("fault:UNKNOWN_METHOD");
         QTest::newRow("method with a path") << QByteArray("../store.getStoreItems") << object(ok) << QByteArray("fault:UNKNOWN_METHOD");
@@ -334,6 +358,83 @@ private slots:
             QCOMPARE(c.body.dense().size(), std::size_t(1));
         }
         QCOMPARE(countriesJson(), before); // nothing written
+    }
+
+    void clientIdRepeats_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<amf::Value>("first");
+        QTest::addColumn<amf::Value>("second");
+        QTest::addColumn<bool>("repeat"); // answered as the first, nothing written
+        const std::string id = "6f1c2a9e-84b0-4d37-a5e2-0c9b7d3f6e18";
+        const auto site = [&](const std::string &name, std::optional<std::string> clientId, std::int64_t country = 3) {
+            Members m { { "site", text(name) }, { "observations", text("Red kite") }, { "country", amf::Value::integer(country) } };
+            if (clientId)
+                m.push_back({ "clientId", text(*clientId) });
+            return withSession(m);
+        };
+        const auto comment = [&](const std::string &body, std::optional<std::string> clientId, const char *site = "2") {
+            Members m { { "site", text(site) }, { "comment", text(body) }, { "author", text("Ana") } };
+            if (clientId)
+                m.push_back({ "clientId", text(*clientId) });
+            return withSession(m);
+        };
+        const auto upper = [](std::string s) {
+            std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            return s;
+        };
+        const QByteArray createSite("sites.createSite");
+        const QByteArray createComment("siteComments.createUpdatedComment");
+        QTest::newRow("site, the same id twice") << createSite << site("Repeat A", id) << site("Repeat A", id) << true;
+        QTest::newRow("site, the id sent in upper case first") << createSite << site("Repeat B", upper(id)) << site("Repeat B", id) << true;
+        QTest::newRow("site, the repeat in upper case") << createSite << site("Repeat C", id) << site("Repeat C", upper(id)) << true;
+        QTest::newRow("site, the repeat with other fields") << createSite << site("Repeat D", id) << site("Repeat D changed", id, 99) << true;
+        QTest::newRow("site, two ids") << createSite << site("Repeat E", id) << site("Repeat E", "6f1c2a9e-84b0-4d37-a5e2-0c9b7d3f6e19") << false;
+        QTest::newRow("site, no id twice") << createSite << site("Repeat F", std::nullopt) << site("Repeat F", std::nullopt) << false;
+        QTest::newRow("comment, the same id twice") << createComment << comment("Repeat G", id) << comment("Repeat G", id) << true;
+        QTest::newRow("comment, the repeat with another body and site") << createComment << comment("Repeat H", id) << comment("Repeat H changed", id, "3") << true;
+        QTest::newRow("comment, no id twice") << createComment << comment("Repeat I", std::nullopt) << comment("Repeat I", std::nullopt) << false;
+    }
+
+    void clientIdRepeats()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(amf::Value, first);
+        QFETCH(amf::Value, second);
+        QFETCH(bool, repeat);
+        // Each row on a database of its own, so one id serves every row.
+        ServerProcess server;
+        const std::string session = server.addAccount(QStringLiteral("1")).toStdString();
+        QVERIFY(server.start());
+        const auto withOwnSession = [&](amf::Value v) {
+            v.set("sessionId", text(session));
+            return v;
+        };
+        const auto tree = [&] { return server.get(server.countriesUrl(QStringLiteral("1"), QString::fromStdString(session))); };
+        const auto send = [&](const amf::Value &argument) {
+            return server.post(ServerProcess::encodeCall(method.toStdString(), withOwnSession(argument)));
+        };
+
+        const ServerProcess::Reply firstAnswer = send(first);
+        QCOMPARE(sessionStatus(ServerProcess::decodeCall(firstAnswer)), std::string("VALID"));
+        const ServerProcess::Reply before = tree();
+        const ServerProcess::Reply secondAnswer = send(second);
+        const ServerProcess::Call secondCall = ServerProcess::decodeCall(secondAnswer);
+        QCOMPARE(sessionStatus(secondCall), std::string("VALID"));
+        const ServerProcess::Reply after = tree();
+        const std::string firstText = member(first, method == "sites.createSite" ? "site" : "comment");
+        const QByteArray quoted = QJsonDocument(QJsonArray { QString::fromStdString(firstText) }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        if (repeat) {
+            QCOMPARE(secondAnswer.body, firstAnswer.body); // the same bytes: status, index, shape
+            QCOMPARE(after.body, before.body);
+            QCOMPARE(after.etag, before.etag);
+            QCOMPARE(after.body.count(quoted), before.body.count(quoted));
+        } else {
+            QVERIFY(member(*secondCall.body.at(0), "index") != member(*ServerProcess::decodeCall(firstAnswer).body.at(0), "index"));
+            QVERIFY(after.etag != before.etag);
+            QCOMPARE(after.body.count(quoted), before.body.count(quoted) * 2);
+        }
+        QCOMPARE(server.stop(), 0);
     }
 
     void limitsCountCharactersNotBytes()

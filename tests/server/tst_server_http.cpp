@@ -180,6 +180,67 @@ private slots:
         QVERIFY(client.readUntilClosed());
     }
 
+    void framingAttacksRefusedAndClosed_data()
+    {
+        // Each request is followed by a second one; were the framing taken as the request
+        // says, that second one would be answered (404) on the same connection.
+        QTest::addColumn<QByteArray>("request");
+        const QByteArray post = "POST /gateway.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        const QByteArray lastChunk = "0\r\n\r\n";
+        QTest::newRow("coding identity") << post + "Transfer-Encoding: identity\r\n\r\n";
+        QTest::newRow("coding gzip") << post + "Transfer-Encoding: gzip\r\n\r\n";
+        QTest::newRow("chunked, then identity") << post + "Transfer-Encoding: chunked, identity\r\n\r\n";
+        QTest::newRow("gzip, then chunked") << post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + lastChunk;
+        QTest::newRow("chunked twice in one field") << post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + lastChunk;
+        QTest::newRow("chunked in two fields")
+            << post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + lastChunk;
+        QTest::newRow("chunked, then identity in two fields")
+            << post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + lastChunk;
+        QTest::newRow("coding empty") << post + "Transfer-Encoding: \r\n\r\n";
+        QTest::newRow("space before the colon") << post + "Transfer-Encoding : chunked\r\n\r\n" + lastChunk;
+        QTest::newRow("chunked with a length") << post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n" + lastChunk;
+        QTest::newRow("length, then chunked") << post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + lastChunk;
+        QTest::newRow("chunked on HTTP/1.0")
+            << "POST /gateway.php HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+                + lastChunk;
+        QTest::newRow("two equal lengths") << post + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nabcde";
+        QTest::newRow("two differing lengths") << post + "Content-Length: 5\r\nContent-Length: 0\r\n\r\nabcde";
+        QTest::newRow("a list of equal lengths") << post + "Content-Length: 5, 5\r\n\r\nabcde";
+        QTest::newRow("length with a plus sign") << post + "Content-Length: +5\r\n\r\nabcde";
+        QTest::newRow("chunk size written 0x") << post + "Transfer-Encoding: chunked\r\n\r\n0x5\r\nabcde\r\n" + lastChunk;
+        QTest::newRow("lines ended by LF alone") << QByteArray("POST /gateway.php HTTP/1.1\nHost: 127.0.0.1\nContent-Length: 0\n\n");
+        QTest::newRow("CR inside a header value") << post + "X-Note: a\rContent-Length: 0\r\n\r\n";
+        QTest::newRow("NUL inside a header value") << post + QByteArray("X-Note: a\0b\r\nContent-Length: 0\r\n\r\n", 34);
+    }
+
+    void framingAttacksRefusedAndClosed()
+    {
+        QFETCH(QByteArray, request);
+        RawSocket client(m_server.port());
+        QVERIFY(client.send(request + "GET /smuggled HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QVERIFY(client.readUntilClosed());
+        const auto answers = client.answers(2, 0);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers[0].status, 400);
+        QVERIFY2(answers[0].head.contains("Connection: close"), answers[0].head.constData());
+        // Nothing after the refusal: no second status line, however framed.
+        QCOMPARE(client.received().count("HTTP/1."), 1);
+    }
+
+    void plainChunkedBodyKeepsConnection()
+    {
+        // The framing the refusals above leave: one chunked coding, in any case, answered,
+        // and the next request on the connection answered too.
+        const QByteArray body = amfCall("store.getStoreItems", 1, account());
+        RawSocket client(m_server.port());
+        QVERIFY(client.send("POST /gateway.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: Chunked\r\n\r\n"
+                            + chunk(body.left(10)) + chunk(body.mid(10)) + "0\r\n\r\n" + countriesRequest()));
+        const auto answers = client.answers(2);
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers[0].status, 200);
+        QCOMPARE(answers[1].status, 200);
+    }
+
     void continueWithinLimit()
     {
         const QByteArray body = amfCall("store.getStoreItems", 1, account());

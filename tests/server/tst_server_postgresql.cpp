@@ -1,5 +1,6 @@
 // Server processes on a PostgreSQL database of their own: several processes sharing it,
 // the database going away and coming back, and the move of a SQLite file onto it.
+#include "PgCommitLosingProxy.h"
 #include "PostgresInstance.h"
 #include "ServerProcess.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUuid>
 
 namespace {
 
@@ -30,6 +32,12 @@ std::string sessionStatus(const ServerProcess::Call &c)
     const amf::Value *first = c.body.at(0);
     const amf::Value *status = first ? first->find("sessionStatus") : nullptr;
     return status && status->isString() ? status->asString() : std::string("<none>");
+}
+
+std::string faultCode(const ServerProcess::Call &c)
+{
+    const amf::Value *code = c.target.ends_with("/onStatus") ? c.body.find("code") : nullptr;
+    return code && code->isString() ? code->asString() : std::string("<no fault>");
 }
 
 std::string createdIndex(const ServerProcess::Call &c)
@@ -58,6 +66,7 @@ class TestServerPostgresql : public QObject
 
 private:
     PostgresInstance m_postgres;
+    std::unique_ptr<PgCommitLosingProxy> m_proxy; // in front of m_postgres
     QString m_shared;
     std::unique_ptr<ServerProcess> m_first;
     std::unique_ptr<ServerProcess> m_second;
@@ -77,6 +86,8 @@ private slots:
         QVERIFY2(m_postgres.start(), qPrintable(m_postgres.error()));
         QVERIFY2(m_postgres.createDatabase(QStringLiteral("shared")), qPrintable(m_postgres.error()));
         m_shared = m_postgres.uri(QStringLiteral("shared"));
+        m_proxy = std::make_unique<PgCommitLosingProxy>(m_postgres.socketPath());
+        QVERIFY(m_proxy->start());
         m_first = std::make_unique<ServerProcess>(m_shared);
         m_second = std::make_unique<ServerProcess>(m_shared);
         m_session = m_first->addAccount(QStringLiteral("1"));
@@ -89,6 +100,7 @@ private slots:
     {
         QCOMPARE(m_first->stop(), 0);
         QCOMPARE(m_second->stop(), 0);
+        m_proxy.reset();
         QVERIFY2(m_postgres.stop(), qPrintable(m_postgres.error()));
     }
 
@@ -134,6 +146,99 @@ private slots:
             for (const QString &index : indexes)
                 QCOMPARE(counts.value(index), 1);
         }
+    }
+
+    void sameClientIdThroughBothLandsOnce()
+    {
+        // The app sends a create again while the first is still on its way, and the two reach
+        // different processes: every id is sent twice to each at once.
+        constexpr int kIds = 16;
+        struct Sent
+        {
+            std::string text;
+            QList<QNetworkReply *> replies;
+        };
+        std::vector<Sent> sent;
+        for (int i = 0; i < 2 * kIds; ++i) {
+            const bool comment = i % 2;
+            Sent s { (comment ? "Raced comment " : "Raced site ") + std::to_string(i), {} };
+            const amf::Value argument = comment
+                ? withSession(m_session.toStdString(), { { "site", amf::Value::string("2") }, { "comment", amf::Value::string(s.text) } })
+                : newSite(m_session.toStdString(), s.text, 4);
+            amf::Value withId = argument;
+            withId.set("clientId", amf::Value::string(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()));
+            const QByteArray body = ServerProcess::encodeCall(comment ? "siteComments.createUpdatedComment" : "sites.createSite", withId);
+            for (int copy = 0; copy < 2; ++copy) {
+                for (ServerProcess *server : { m_first.get(), m_second.get() })
+                    s.replies << server->startPost(body);
+            }
+            sent.push_back(std::move(s));
+        }
+        for (const Sent &s : sent) {
+            QByteArray firstAnswer;
+            for (QNetworkReply *r : s.replies) {
+                const ServerProcess::Reply reply = ServerProcess::wait(r);
+                QCOMPARE(sessionStatus(ServerProcess::decodeCall(reply)), std::string("VALID"));
+                if (firstAnswer.isEmpty())
+                    firstAnswer = reply.body;
+                QCOMPARE(reply.body, firstAnswer);
+            }
+        }
+        for (ServerProcess *server : { m_first.get(), m_second.get() }) {
+            const QByteArray tree = countries(*server);
+            for (const Sent &s : sent)
+                QCOMPARE(tree.count(QByteArray::fromStdString("\"" + s.text + "\"")), 1);
+        }
+    }
+
+    void lostCommitThroughTheGateway_data()
+    {
+        using Loss = PgCommitLosingProxy::Loss;
+        QTest::addColumn<bool>("withClientId");
+        QTest::addColumn<int>("loss");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("with a client id, answer lost after the commit") << true << int(Loss::AfterCommit) << true;
+        QTest::newRow("with a client id, lost before the commit") << true << int(Loss::BeforeCommit) << false;
+        QTest::newRow("without a client id, answer lost after the commit") << false << int(Loss::AfterCommit) << true;
+    }
+
+    void lostCommitThroughTheGateway()
+    {
+        // A server whose database connection breaks during a create's COMMIT.
+        QFETCH(bool, withClientId);
+        QFETCH(int, loss);
+        QFETCH(bool, written);
+        ServerProcess server(m_proxy->uri(QStringLiteral("shared")));
+        QVERIFY(server.start(/*sampleData=*/false));
+        const std::string name = QTest::currentDataTag();
+        amf::Value argument = newSite(m_session.toStdString(), name, 6);
+        if (withClientId)
+            argument.set("clientId", amf::Value::string(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()));
+        const QByteArray quoted = QByteArray::fromStdString("\"" + name + "\"");
+
+        const int lossesBefore = m_proxy->losses();
+        m_proxy->loseNextCommit(PgCommitLosingProxy::Loss(loss));
+        const auto answer = server.call("sites.createSite", argument);
+        QCOMPARE(m_proxy->losses(), lossesBefore + 1);
+        QCOMPARE(countries(*m_first).count(quoted), written ? 1 : 0);
+        QString index;
+        if (withClientId && written) {
+            // What happened, found out under the id: created, with its number.
+            QCOMPARE(sessionStatus(answer), std::string("VALID"));
+            index = QString::fromStdString(createdIndex(answer));
+            QCOMPARE(siteCounts(countries(*m_first)).value(index), 1);
+        } else {
+            // Not written, or no id to tell: try again.
+            QCOMPARE(faultCode(answer), std::string("SERVICE_UNAVAILABLE"));
+        }
+        if (withClientId) {
+            const auto again = server.call("sites.createSite", argument);
+            QCOMPARE(sessionStatus(again), std::string("VALID"));
+            if (!index.isEmpty())
+                QCOMPARE(QString::fromStdString(createdIndex(again)), index);
+            QCOMPARE(countries(*m_first).count(quoted), 1);
+        }
+        QCOMPARE(server.stop(), 0);
     }
 
     void databaseGoneAndBack()
