@@ -15,8 +15,9 @@ namespace model {
 using proxy::UserProxy;
 
 FormSubmission::FormSubmission(const FormRules &rules, OutboxEntry entry, std::function<void()> storeSummary,
-                               QObject *form)
-    : m_rules(rules), m_entry(std::move(entry)), m_storeSummary(std::move(storeSummary)), m_form(form)
+                               QObject *form, QString replacing)
+    : m_rules(rules), m_entry(std::move(entry)), m_replacing(std::move(replacing)), m_storeSummary(std::move(storeSummary)),
+      m_form(form)
 {
 }
 
@@ -35,7 +36,15 @@ void FormSubmission::start(QNetworkAccessManager *network)
     if (kept) {
         m_entry.postToOwnFeed = UserProxy::AddToStream();
         m_entry.postToPage = UserProxy::AddBirderStream();
-        m_entry.clientId = Outbox::instance().add(m_entry);
+        const std::optional<OutboxEntry> earlier = m_replacing.isEmpty() ? std::nullopt : Outbox::instance().entry(m_replacing);
+        if (earlier && earlier->state == OutboxEntry::State::Waiting && !OutboxSender::instance().isSending(m_replacing)
+            && earlier->sameContent(m_entry)) {
+            m_entry.clientId = m_replacing; // the very entry once more: the server creates it once
+        } else {
+            if (earlier && !OutboxSender::instance().isSending(m_replacing))
+                Outbox::instance().remove(m_replacing);
+            m_entry.clientId = Outbox::instance().add(m_entry);
+        }
         OutboxSender::instance().hold(m_entry.clientId);
     }
     // A new connection for every call; it frees itself when the call has ended.

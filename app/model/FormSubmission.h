@@ -33,7 +33,11 @@ public:
     // `storeSummary` hands the accepted entry's summary to FBProxy; it runs when the gateway
     // has accepted. `form` is the screen's controller; the submission only reads whether it
     // still exists.
-    FormSubmission(const FormRules &rules, OutboxEntry entry, std::function<void()> storeSummary, QObject *form);
+    // `replacing` names the entry an earlier press of the same form left waiting: the same entry
+    // is sent again, or replaced by this one when its texts differ.
+    FormSubmission(const FormRules &rules, OutboxEntry entry, std::function<void()> storeSummary, QObject *form,
+                   QString replacing = {});
+    [[nodiscard]] const QString &clientId() const { return m_entry.clientId; }
     // A call that is not kept in the outbox: sent once, as given.
     FormSubmission(const FormRules &rules, amf::Value argument, std::function<void()> storeSummary, QObject *form);
     ~FormSubmission() override;
@@ -71,6 +75,7 @@ private:
 
     const FormRules &m_rules;
     OutboxEntry m_entry;
+    QString m_replacing;
     std::optional<amf::Value> m_argument; // the call not kept in the outbox
     std::function<void()> m_storeSummary;
     QPointer<QObject> m_form;

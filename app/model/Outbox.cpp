@@ -92,6 +92,18 @@ amf::Value OutboxEntry::argument() const
     return argument;
 }
 
+bool OutboxEntry::sameContent(const OutboxEntry &o) const
+{
+    if (kind != o.kind)
+        return false;
+    if (kind == Kind::Site)
+        return countryPosition == o.countryPosition && site.nameTxt == o.site.nameTxt && site.dateTxt == o.site.dateTxt
+               && site.observationTxt == o.site.observationTxt && site.descriptionTxt == o.site.descriptionTxt
+               && site.locationTxt == o.site.locationTxt && site.authorTxt == o.site.authorTxt;
+    return siteIndex == o.siteIndex && comment.dateTxt == o.comment.dateTxt
+           && comment.observationTxt == o.comment.observationTxt && comment.authorTxt == o.comment.authorTxt;
+}
+
 Outbox &Outbox::instance()
 {
     static Outbox outbox;

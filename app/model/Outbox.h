@@ -33,6 +33,8 @@ struct OutboxEntry
     // The remoting call's name and argument, with the configured identifiers and the client id.
     [[nodiscard]] const char *method() const;
     [[nodiscard]] amf::Value argument() const;
+    // The same site or sighting, whatever its id, state and switches.
+    [[nodiscard]] bool sameContent(const OutboxEntry &other) const;
 };
 
 // The entries waiting to be sent, and those the server refused, in the order they were made.

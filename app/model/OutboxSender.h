@@ -45,6 +45,7 @@ public:
     // The pause after the first failed call, doubling up to the longest.
     static void setPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest);
     [[nodiscard]] bool sending() const { return !m_inFlight.isEmpty(); }
+    [[nodiscard]] bool isSending(const QString &clientId) const { return !clientId.isEmpty() && m_inFlight == clientId; }
 
 signals:
     // An entry was accepted and its tree refresh has landed (or failed).

@@ -149,15 +149,13 @@ bool FormController::submit(model::OutboxEntry entry, std::function<void()> stor
         storeSummary();
         forgetSent();
     };
-    auto *submission = new model::FormSubmission(m_rules, std::move(entry), std::move(accepted), this);
-    // No answer: the entry waits in the outbox, listed as waiting to be sent; it is no draft
-    // any more, and the form closes as after an accepted entry.
-    connect(submission, &model::FormSubmission::queued, this, [this, forgetSent] {
+    auto *submission = new model::FormSubmission(m_rules, std::move(entry), std::move(accepted), this, m_keptClientId);
+    // No answer: the error shows as before, and the entry waits in the outbox, listed as
+    // waiting to be sent, which sends it by itself; so it is no draft any more. A new press
+    // sends that same entry again (or, edited meanwhile, in its place).
+    connect(submission, &model::FormSubmission::queued, this, [this, forgetSent, submission] {
         forgetSent();
-        m_callPending = false;
-        m_queued = true;
-        emit submissionChanged();
-        emit popRequested();
+        m_keptClientId = submission->clientId();
     });
     // Every call's outcome reaches the flags, in the order the answers arrive.
     connect(submission, &model::FormSubmission::answered, this, [this](const amf::Value &answer) {

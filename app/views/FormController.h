@@ -42,9 +42,10 @@ public:
     [[nodiscard]] bool busy() const { return m_state.busy(); }
     [[nodiscard]] bool errorShown() const { return m_state.errorShown() && !m_errorDismissed; }
     [[nodiscard]] double contentOpacity() const { return m_errorDismissed ? 1.0 : m_state.contentOpacity(); }
-    [[nodiscard]] bool addEnabled() const { return !m_callPending && !m_accepted && !m_queued; }
-    // The last press got no answer: its entry waits in the outbox.
-    [[nodiscard]] bool queued() const { return m_queued; }
+    [[nodiscard]] bool addEnabled() const { return !m_callPending && !m_accepted; }
+    // The client id of the entry a press that got no answer left waiting in the outbox; empty
+    // when there is none.
+    [[nodiscard]] const QString &keptClientId() const { return m_keptClientId; }
     [[nodiscard]] double itemScaler() const { return m_itemScaler; }
     [[nodiscard]] bool hasDraft() const { return !m_texts.isEmpty(); }
 
@@ -105,7 +106,7 @@ private:
     model::SubmissionState m_state;
     bool m_callPending = false;
     bool m_accepted = false;
-    bool m_queued = false;
+    QString m_keptClientId;
     bool m_errorDismissed = false;
     double m_itemScaler = 1;
 

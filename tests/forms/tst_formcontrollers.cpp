@@ -284,8 +284,8 @@ private slots:
     }
 
     // A call that gets no answer (the server stopped, or silent past the call's time limit)
-    // refuses nothing: the entry waits in the outbox, the draft has become that entry, and the
-    // form closes as after an accepted entry.
+    // refuses nothing: the error shows, the entry waits in the outbox, and a new press sends
+    // that same entry again rather than a second one.
     void unansweredEntryIsKept_data()
     {
         QTest::addColumn<QString>("form");
@@ -316,15 +316,18 @@ private slots:
         const QString entry = marker("kept");
         Form f(form, entry);
         views::FormController *c = f.controller();
-        QSignalSpy popped(c, &views::FormController::popRequested);
         QVERIFY(f.submit());
-        QTRY_COMPARE_WITH_TIMEOUT(popped.count(), 1, 10000);
-        QVERIFY(c->queued());
-        QVERIFY(!c->addEnabled());
-        const std::vector<model::OutboxEntry> entries = model::Outbox::instance().entries();
+        QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
+        QVERIFY(c->errorShown());
+        std::vector<model::OutboxEntry> entries = model::Outbox::instance().entries();
         QCOMPARE(entries.size(), before + 1);
         QCOMPARE(entries.back().state, model::OutboxEntry::State::Waiting);
-        QVERIFY(!entries.back().clientId.isEmpty());
+        QCOMPARE(entries.back().clientId, c->keptClientId());
+        QVERIFY(f.submit());
+        QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
+        entries = model::Outbox::instance().entries();
+        QCOMPARE(entries.size(), before + 1);
+        QCOMPARE(entries.back().clientId, c->keptClientId());
         // Given up here, so later tests start from an empty outbox.
         model::Outbox::instance().remove(entries.back().clientId);
     }

@@ -540,8 +540,7 @@ private slots:
         QTest::newRow("Add site: Return in the fields moves on and sends nothing")
             << addSite << "Tab Tab Tab Return Return Return Return Return Return" << 1 << "AddSite" << 3 << "controller.busy=false";
         QTest::newRow("Add site: Backspace in a field stays on the form") << addSite << "Tab Tab Tab Backspace" << 1 << "AddSite" << 3 << "";
-        // No server answers here: the entry is kept to be sent later and the form closes.
-        QTest::newRow("Add site: Return on Add site sends") << addSite << "Tab Tab Return" << 1 << "Sites" << 2 << "";
+        QTest::newRow("Add site: Return on Add site sends") << addSite << "Tab Tab Return" << 1 << "AddSite" << 3 << "controller.errorShown=true";
         QTest::newRow("Add information: Escape goes back") << addInfo << "Escape" << 1 << "LatestInfo" << 3 << "";
         QTest::newRow("Add information: Return in the last line field sends nothing")
             << addInfo << "Tab Tab Return" << 1 << "AddInfo" << 4 << "controller.busy=false";
