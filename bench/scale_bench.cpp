@@ -82,6 +82,7 @@ struct Figures {
     double gatewayRate = kNone, storeRate = kNone;
     double createMs = kNone, storeCreateMs = kNone;
     double listedMs = kNone, nothingNewSyncMs = kNone;
+    double appListedMs = kNone, appCreateCallMs = kNone;
     double firstSyncMs = kNone, parseMs = kNone;
     double offlineMs = kNone, steadyRss = kNone, peakRss = kNone;
     double rowWriteMs = kNone;
@@ -591,6 +592,24 @@ Figures measure(const Tree &tree, const Settings &settings, const QString &cache
                 }
             }
             f.listedMs = median(listed);
+
+            progress("%s: a create until the app's own refresh lists it", tree.label);
+            if (sites >= 0) {
+                const ToolRun run = runTool(QStringLiteral(TARVELO_ENTRY_LISTED_BIN),
+                                            {QStringLiteral("--config"), client.online(), QStringLiteral("--rounds"),
+                                             QString::number(std::max(3, settings.runs))},
+                                            client.env(stored));
+                std::vector<double> appListed, appCall;
+                for (const QByteArray &line : run.out.split('\n')) {
+                    const QList<QByteArray> words = line.split(' ');
+                    if (words.size() == 3 && words[0] == "measure" && words[1] == "entry-listed-ms")
+                        appListed.push_back(words[2].toDouble());
+                    if (words.size() == 3 && words[0] == "measure" && words[1] == "create-call-ms")
+                        appCall.push_back(words[2].toDouble());
+                }
+                f.appListedMs = median(appListed);
+                f.appCreateCallMs = median(appCall);
+            }
             QDir(stored).removeRecursively();
 
             progress("%s: createSite calls per second", tree.label);
@@ -701,6 +720,8 @@ std::vector<Row> rows()
          [](const Figures &f, const Figures &, bool) { return Cell {msText(f.createMs), msText(f.storeCreateMs), ratioText(ratio(f.createMs, f.storeCreateMs))}; }},
         {"create answered -> tarvelo-sync lists it ms (*)", "tarvelo-sync, nothing new",
          [](const Figures &f, const Figures &, bool) { return Cell {msText(f.listedMs), msText(f.nothingNewSyncMs), ratioText(ratio(f.listedMs, f.nothingNewSyncMs))}; }},
+        {"create answered -> listed in the app's tree ms", "the create call itself",
+         [](const Figures &f, const Figures &, bool) { return Cell {msText(f.appListedMs), msText(f.appCreateCallMs), ratioText(ratio(f.appListedMs, f.appCreateCallMs))}; }},
         {"first full sync ms (tarvelo-sync, empty store)", "simdjson parse",
          [](const Figures &f, const Figures &, bool) { return Cell {msText(f.firstSyncMs), msText(f.parseMs), ratioText(ratio(f.firstSyncMs, f.parseMs))}; }},
         {"offline start -> Countries filled ms", "1k tree's",

@@ -10,6 +10,8 @@ ListView {
     id: list
     // A row was chosen: tapped, pressed through accessibility, or Return on the current row.
     signal chosen(int index)
+    // A control inside a row asks the screen to act on the row's entry ("sendAgain", "discard").
+    signal rowAction(string action, string key)
     // The screen's item scale factor and row text size, for the rows.
     property real itemScale: 1
     property int rowTextSize: 30

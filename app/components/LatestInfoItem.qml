@@ -11,6 +11,8 @@ Item {
     property string author: ""
     property string date: ""
     property string comment: ""
+    // For a sighting not yet on the server: that it waits to be sent, or why it was not.
+    property string note: ""
     property int textSize: 26
     readonly property alias infoTxt: infoTxt
 
@@ -59,11 +61,27 @@ Item {
         color: Style.textColor
     }
 
+    Text {
+        id: noteTxt
+        objectName: "noteTxt"
+        x: infoTxt.x
+        y: infoTxt.y + infoTxt.height + (visible ? 4 : 0)
+        width: infoTxt.width
+        height: visible ? implicitHeight : 0
+        visible: item.note !== ""
+        text: item.note
+        wrapMode: Text.Wrap
+        font.family: Style.myriadPro
+        font.pixelSize: item.textSize * 0.8
+        font.italic: true
+        color: Style.accentColor
+    }
+
     Rectangle {
         id: separator
         objectName: "separator"
         x: (item.width - width) / 2
-        y: ItemLayout.separatorY(infoTxt.y, infoTxt.height)
+        y: ItemLayout.separatorY(noteTxt.y, noteTxt.height)
         width: ItemLayout.separatorWidth(item.width)
         height: 1.5
         color: Style.separatorColor

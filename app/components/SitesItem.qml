@@ -9,6 +9,8 @@ Item {
     objectName: "SitesItem"
 
     property string site: ""
+    // For a new site not yet on the server: that it waits to be sent, or why it was not.
+    property string note: ""
     property int textSize: 30
     property bool pressed: false
     readonly property alias infoTxt: infoTxt
@@ -16,7 +18,7 @@ Item {
 
     implicitWidth: 600
     // At least the height of one row of the artwork; more when a long name wraps.
-    implicitHeight: Math.max(78, ItemLayout.separatorY(infoTxt.y, infoTxt.height) + separator.height + 6)
+    implicitHeight: Math.max(78, ItemLayout.separatorY(noteTxt.y, noteTxt.height) + separator.height + 6)
 
     Rectangle {
         anchors.fill: parent
@@ -71,12 +73,28 @@ Item {
         color: Style.textColor
     }
 
-    // 10 units below the name, 20 units shorter than the row.
+    Text {
+        id: noteTxt
+        objectName: "noteTxt"
+        x: infoTxt.x
+        y: infoTxt.y + infoTxt.height + (visible ? 4 : 0)
+        width: infoTxt.width
+        height: visible ? implicitHeight : 0
+        visible: item.note !== ""
+        text: item.note
+        wrapMode: Text.Wrap
+        font.family: Style.myriadPro
+        font.pixelSize: item.textSize * 0.7
+        font.italic: true
+        color: Style.accentColor
+    }
+
+    // 10 units below the name (and its note), 20 units shorter than the row.
     Rectangle {
         id: separator
         objectName: "separator"
         x: (item.width - width) / 2
-        y: ItemLayout.separatorY(infoTxt.y, infoTxt.height)
+        y: ItemLayout.separatorY(noteTxt.y, noteTxt.height)
         width: ItemLayout.separatorWidth(item.width)
         height: 1.5
         color: Style.separatorColor

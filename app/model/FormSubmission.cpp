@@ -1,6 +1,7 @@
 #include "FormSubmission.h"
 
 #include "GlobalSettings.h"
+#include "OutboxSender.h"
 #include "RemotingAnswer.h"
 #include "model/proxy/UserProxy.h"
 #include "TreeRefresh.h"
@@ -13,6 +14,13 @@ namespace model {
 
 using proxy::UserProxy;
 
+FormSubmission::FormSubmission(const FormRules &rules, OutboxEntry entry, std::function<void()> storeSummary,
+                               QObject *form, QString replacing)
+    : m_rules(rules), m_entry(std::move(entry)), m_replacing(std::move(replacing)), m_storeSummary(std::move(storeSummary)),
+      m_form(form)
+{
+}
+
 FormSubmission::FormSubmission(const FormRules &rules, amf::Value argument, std::function<void()> storeSummary,
                                QObject *form)
     : m_rules(rules), m_argument(std::move(argument)), m_storeSummary(std::move(storeSummary)), m_form(form)
@@ -23,18 +31,40 @@ FormSubmission::~FormSubmission() = default;
 
 void FormSubmission::start(QNetworkAccessManager *network)
 {
+    // On the device before the call goes out; the outbox's own sender leaves it to this call.
+    const bool kept = !m_argument;
+    if (kept) {
+        m_entry.postToOwnFeed = UserProxy::AddToStream();
+        m_entry.postToPage = UserProxy::AddBirderStream();
+        const std::optional<OutboxEntry> earlier = m_replacing.isEmpty() ? std::nullopt : Outbox::instance().entry(m_replacing);
+        if (earlier && earlier->state == OutboxEntry::State::Waiting && !OutboxSender::instance().isSending(m_replacing)
+            && earlier->sameContent(m_entry)) {
+            m_entry.clientId = m_replacing; // the very entry once more: the server creates it once
+        } else {
+            if (earlier && !OutboxSender::instance().isSending(m_replacing))
+                Outbox::instance().remove(m_replacing);
+            m_entry.clientId = Outbox::instance().add(m_entry);
+        }
+        OutboxSender::instance().hold(m_entry.clientId);
+    }
     // A new connection for every call; it frees itself when the call has ended.
     auto *connection = new RemotingConnection(network);
     QPointer<FormSubmission> self(this);
     connect(connection, &RemotingConnection::ioErrorReported, this, [this] { emit ioErrorReported(); });
     connect(connection, &RemotingConnection::statusReported, this, [this](const QString &code) {
         emit statusReported(code);
-        if (code == RemotingConnection::CallFailed)
-            finishLater();
+        if (code != RemotingConnection::CallFailed)
+            return;
+        // No answer is no refusal: the entry waits in the outbox, which sends it later.
+        if (!m_argument) {
+            OutboxSender::instance().release(m_entry.clientId);
+            emit queued();
+        }
+        finishLater();
     });
     connection->connectTo(QUrl(GlobalSettings::Server()));
     connection->call(
-        QString::fromLatin1(m_rules.remoteMethod), m_argument,
+        QString::fromLatin1(kept ? m_entry.method() : m_rules.remoteMethod), kept ? m_entry.argument() : *m_argument,
         [self](const amf::Value &answer) {
             if (self)
                 self->answerHandler(answer);
@@ -42,18 +72,40 @@ void FormSubmission::start(QNetworkAccessManager *network)
         [self](const amf::Value &) {
             if (!self)
                 return;
+            self->refused(QStringLiteral("the server could not take it"));
             emit self->faultAnswered();
             self->finishLater();
         });
 }
 
+void FormSubmission::refused(const QString &reason)
+{
+    if (m_argument)
+        return;
+    // With the form still open its error shows and the typed text stays there to be sent
+    // again; with the form gone the entry stays in the outbox, marked with why.
+    if (m_form)
+        Outbox::instance().remove(m_entry.clientId);
+    else
+        Outbox::instance().markRefused(m_entry.clientId, reason);
+    OutboxSender::instance().release(m_entry.clientId);
+}
+
 void FormSubmission::answerHandler(const amf::Value &answer)
 {
     emit answered(answer);
-    if (RemotingAnswer::isAccepted(answer))
+    if (RemotingAnswer::isAccepted(answer)) {
+        if (!m_argument) {
+            Outbox::instance().remove(m_entry.clientId);
+            OutboxSender::instance().release(m_entry.clientId);
+        }
         accepted();
-    else
-        finishLater();
+        return;
+    }
+    const std::optional<std::string> status = RemotingAnswer::sessionStatus(answer);
+    refused(status ? QStringLiteral("the server refused it (%1)").arg(QString::fromStdString(*status))
+                   : QStringLiteral("the server refused it"));
+    finishLater();
 }
 
 void FormSubmission::accepted()

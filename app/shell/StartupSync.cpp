@@ -1,6 +1,7 @@
 #include "StartupSync.h"
 
 #include "model/GlobalSettings.h"
+#include "model/OutboxSender.h"
 #include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
@@ -79,6 +80,8 @@ void StartupSync::go()
     model::proxy::CountriesProxy::openInBackground(this, [this] {
         send();
         showStoredTree();
+        // What was entered and not yet sent goes out when the server can be reached.
+        model::OutboxSender::instance().start();
     });
 }
 

@@ -107,7 +107,7 @@ FocusScope {
         busy: controller.busy
         errorShown: controller.errorShown
         contentOpacity: controller.contentOpacity
-        errorText: qsTr("Your sighting could not be sent. Check your connection, then tap Add to try again.")
+        errorText: qsTr("Your sighting could not be sent yet. It is kept on this device and goes out by itself when the server can be reached; tap Add to try now.")
 
         Text {
             id: heading

@@ -54,8 +54,13 @@ bool AddInfoController::SubmitComment(const QString &dateTxt, const QString &obs
                                        {QStringLiteral("observationTxt"), observationTxt},
                                        {QStringLiteral("authorTxt"), authorTxt}};
     // The country is looked up in the tree stored when the gateway accepts, before the refresh.
+    model::OutboxEntry entry;
+    entry.kind = model::OutboxEntry::Kind::Comment;
+    entry.comment = inputs;
+    if (siteIndex.isPresent())
+        entry.siteIndex = siteIndex.toString();
     return submit(
-        model::GatewayArguments::createComment(inputs, siteIndex),
+        std::move(entry),
         [inputs, site = m_record] {
             model::proxy::FBProxy::setInfo(
                 model::FormSummaries::information(inputs, site, model::proxy::CountriesProxy::Countries()));

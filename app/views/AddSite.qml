@@ -115,7 +115,7 @@ FocusScope {
         busy: controller.busy
         errorShown: controller.errorShown
         contentOpacity: controller.contentOpacity
-        errorText: qsTr("Your site could not be sent. Check your connection, then tap Add to try again.")
+        errorText: qsTr("Your site could not be sent yet. It is kept on this device and goes out by itself when the server can be reached; tap Add to try now.")
         onBlankTapped: addSite.clearKeyboardFocus()
 
         Text {

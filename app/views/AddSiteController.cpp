@@ -54,7 +54,11 @@ bool AddSiteController::SubmitSite(const QString &nameTxt, const QString &dateTx
                                        {QStringLiteral("locationTxt"), locationTxt},
                                        {QStringLiteral("authorTxt"), authorTxt}};
     // The summary tells what was sent, even if the fields are edited while the call is out.
-    return submit(model::GatewayArguments::createSite(inputs, model::proxy::CurrentProxy::CountryIndex()),
+    model::OutboxEntry entry;
+    entry.kind = model::OutboxEntry::Kind::Site;
+    entry.site = inputs;
+    entry.countryPosition = model::proxy::CurrentProxy::CountryIndex();
+    return submit(std::move(entry),
                   [inputs, country = m_record] {
                       model::proxy::FBProxy::setSite(model::FormSummaries::site(inputs, country));
                   },

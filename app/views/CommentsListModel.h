@@ -1,12 +1,14 @@
 #pragma once
 
+#include "PendingRows.h"
 #include "RecordListModel.h"
 #include "valueObjects/RecordTypes.h"
 
 namespace views {
 
 // The rows of the Latest information list: author, date and text of each sighting comment, and
-// what a screen reader says for the row (the fields that are there, in that order).
+// what a screen reader says for the row (the fields that are there, in that order). The new
+// sightings of the site still waiting to be sent come first, newest first, each with its note.
 class CommentsListModel : public views::RecordListModel
 {
     Q_OBJECT
@@ -14,11 +16,12 @@ class CommentsListModel : public views::RecordListModel
     QML_UNCREATABLE("made by LatestInfoController")
 
 public:
-    enum Role { AuthorRole = Qt::UserRole + 1, DateRole, CommentRole, SpokenRole };
+    enum Role { AuthorRole = Qt::UserRole + 1, DateRole, CommentRole, SpokenRole, NoteRole, ClientIdRole, RefusedRole };
 
     explicit CommentsListModel(QObject *parent = nullptr);
 
     void setList(valueObjects::CommentsListPtr list);
+    void setPending(std::vector<PendingRow> rows);
     [[nodiscard]] const valueObjects::CommentsListPtr &list() const { return m_list; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -27,6 +30,7 @@ public:
 
 private:
     valueObjects::CommentsListPtr m_list;
+    std::vector<PendingRow> m_pending;
 };
 
 } // namespace views

@@ -129,7 +129,7 @@ void FormController::noteReaction(SubmissionState::Reaction reaction)
         m_errorDismissed = false;
 }
 
-bool FormController::submit(amf::Value argument, std::function<void()> storeSummary, FormDraft::Texts sent)
+bool FormController::submit(model::OutboxEntry entry, std::function<void()> storeSummary, FormDraft::Texts sent)
 {
     if (!addEnabled())
         return false;
@@ -140,13 +140,23 @@ bool FormController::submit(amf::Value argument, std::function<void()> storeSumm
 
     // Runs once the gateway has accepted, also after the screen has gone: what was sent is no
     // draft any more. Text typed since is kept.
-    auto accepted = [storeSummary = std::move(storeSummary), draft = m_draft, sent = std::move(sent)] {
-        storeSummary();
+    auto forgetSent = [draft = m_draft, sent] {
         FormDraft kept = draft;
         kept.forgetIfStill(sent);
         (void)kept.write();
     };
-    auto *submission = new model::FormSubmission(m_rules, std::move(argument), std::move(accepted), this);
+    auto accepted = [storeSummary = std::move(storeSummary), forgetSent] {
+        storeSummary();
+        forgetSent();
+    };
+    auto *submission = new model::FormSubmission(m_rules, std::move(entry), std::move(accepted), this, m_keptClientId);
+    // No answer: the error shows as before, and the entry waits in the outbox, listed as
+    // waiting to be sent, which sends it by itself; so it is no draft any more. A new press
+    // sends that same entry again (or, edited meanwhile, in its place).
+    connect(submission, &model::FormSubmission::queued, this, [this, forgetSent, submission] {
+        forgetSent();
+        m_keptClientId = submission->clientId();
+    });
     // Every call's outcome reaches the flags, in the order the answers arrive.
     connect(submission, &model::FormSubmission::answered, this, [this](const amf::Value &answer) {
         m_callPending = false;

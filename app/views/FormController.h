@@ -2,6 +2,7 @@
 
 #include "ScreenController.h"
 #include "model/FormDraft.h"
+#include "model/Outbox.h"
 #include "model/FormRules.h"
 #include "model/SubmissionState.h"
 
@@ -42,6 +43,9 @@ public:
     [[nodiscard]] bool errorShown() const { return m_state.errorShown() && !m_errorDismissed; }
     [[nodiscard]] double contentOpacity() const { return m_errorDismissed ? 1.0 : m_state.contentOpacity(); }
     [[nodiscard]] bool addEnabled() const { return !m_callPending && !m_accepted; }
+    // The client id of the entry a press that got no answer left waiting in the outbox; empty
+    // when there is none.
+    [[nodiscard]] const QString &keptClientId() const { return m_keptClientId; }
     [[nodiscard]] double itemScaler() const { return m_itemScaler; }
     [[nodiscard]] bool hasDraft() const { return !m_texts.isEmpty(); }
 
@@ -86,7 +90,7 @@ protected:
     // Sends one call unless the add button takes no press now; tells whether it sent. `sent`
     // is what the call carries, field by field: once the gateway accepts it, the draft goes
     // unless it was edited since.
-    bool submit(amf::Value argument, std::function<void()> storeSummary, model::FormDraft::Texts sent);
+    bool submit(model::OutboxEntry entry, std::function<void()> storeSummary, model::FormDraft::Texts sent);
     void setItemScaler(double scaler) { m_itemScaler = scaler; }
     // The store entry of this form's draft; empty: the form keeps none.
     [[nodiscard]] virtual QString draftEntry() const = 0;
@@ -102,6 +106,7 @@ private:
     model::SubmissionState m_state;
     bool m_callPending = false;
     bool m_accepted = false;
+    QString m_keptClientId;
     bool m_errorDismissed = false;
     double m_itemScaler = 1;
 

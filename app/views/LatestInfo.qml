@@ -169,6 +169,7 @@ Item {
         AccessibleList {
             id: list
             objectName: "commentsList"
+            onRowAction: (action, key) => action === "sendAgain" ? controller.sendAgain(key) : controller.discard(key)
             y: rule.y + 6
             width: parent.width
             height: parent.height - y
@@ -187,9 +188,12 @@ Item {
                 required property string date
                 required property string comment
                 required property string spoken
+                required property string note
+                required property string clientId
+                required property bool refused
                 readonly property AccessibleList list: ListView.view as AccessibleList
                 width: row.list.width
-                height: commentItem.height * row.list.itemScale
+                height: (commentItem.height + (row.refused ? choices.height + 8 : 0)) * row.list.itemScale
                 Accessible.role: Accessible.ListItem
                 Accessible.name: spoken
                 FocusRing {
@@ -205,9 +209,30 @@ Item {
                     author: row.author
                     date: row.date
                     comment: row.comment
+                    note: row.note
                     textSize: row.list.rowTextSize
                     scale: row.list.itemScale
                     transformOrigin: Item.TopLeft
+                }
+                // A new sighting the server refused: sent once more, or given up.
+                Row {
+                    id: choices
+                    visible: row.refused
+                    x: commentItem.x + 14 * row.list.itemScale
+                    y: commentItem.height * row.list.itemScale
+                    spacing: 12
+                    LoginChoiceButton {
+                        objectName: "sendAgainButton"
+                        text: qsTr("Send again")
+                        font.pixelSize: Math.max(12, row.list.rowTextSize * 0.6 * row.list.itemScale)
+                        onClicked: row.list.rowAction("sendAgain", row.clientId)
+                    }
+                    LoginChoiceButton {
+                        objectName: "discardButton"
+                        text: qsTr("Discard")
+                        font.pixelSize: Math.max(12, row.list.rowTextSize * 0.6 * row.list.itemScale)
+                        onClicked: row.list.rowAction("discard", row.clientId)
+                    }
                 }
             }
         }

@@ -4,6 +4,8 @@
 #include "TreeLookup.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/TreeNotice.h"
+#include "model/Outbox.h"
+#include "model/OutboxSender.h"
 #include "model/proxy/CurrentProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
@@ -21,7 +23,16 @@ LatestInfoController::LatestInfoController(QObject *parent)
         if (m_shown)
             showComments();
     });
+    // A sighting added, sent or refused shows at once.
+    connect(&model::Outbox::instance(), &model::Outbox::changed, this, [this] {
+        if (m_shown)
+            m_model.setPending(PendingRows::commentsOf(m_record ? m_record->index() : valueObjects::Text()));
+    });
 }
+
+void LatestInfoController::sendAgain(const QString &clientId) { model::OutboxSender::instance().sendAgain(clientId); }
+
+void LatestInfoController::discard(const QString &clientId) { model::OutboxSender::instance().discard(clientId); }
 
 void LatestInfoController::setRecord(const QVariant &record)
 {
@@ -65,6 +76,7 @@ void LatestInfoController::showComments()
     const valueObjects::CountryTree tree = CountriesProxy::Countries();
     const int countryIndex = CurrentProxy::CountryIndex();
     m_model.setList(TreeLookup::commentsAt(tree, countryIndex, CurrentProxy::SiteIndex()));
+    m_model.setPending(PendingRows::commentsOf(m_record ? m_record->index() : valueObjects::Text()));
     const valueObjects::CountriesPtr country = TreeLookup::countryAt(tree, countryIndex);
     m_countryName = country ? country->country().toString() : QString();
     m_extraInfoVisible = offersDetails(m_record);

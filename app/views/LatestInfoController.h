@@ -49,6 +49,9 @@ public:
     // The screen became active: shows the comments of the stored tree at the current
     // positions and shows or hides the site-details button by the record's location.
     Q_INVOKABLE void screenActivated();
+    // A new sighting the server refused: sent once more, or given up.
+    Q_INVOKABLE void sendAgain(const QString &clientId);
+    Q_INVOKABLE void discard(const QString &clientId);
 
 signals:
     void recordChanged();

@@ -142,23 +142,48 @@ Item {
             itemScale: controller.itemScaler
             rowTextSize: controller.rowTextSize
             onChosen: (index) => sites.choose(index)
+            onRowAction: (action, key) => action === "sendAgain" ? controller.sendAgain(key) : controller.discard(key)
 
             // The whole row, the latest-information picture included, chooses the site.
             delegate: ListRow {
                 id: row
                 required index
                 required property string site
-                height: siteItem.height * row.list.itemScale
-                name: site
+                required property string note
+                required property string clientId
+                required property bool refused
+                height: (siteItem.height + (row.refused ? choices.height + 8 : 0)) * row.list.itemScale
+                name: note === "" ? site : site + ", " + note
 
                 SitesItem {
                     id: siteItem
                     width: row.width / row.list.itemScale
                     site: row.site
+                    note: row.note
                     textSize: row.list.rowTextSize
                     pressed: row.pressed
                     scale: row.list.itemScale
                     transformOrigin: Item.TopLeft
+                }
+                // A new site the server refused: sent once more, or given up.
+                Row {
+                    id: choices
+                    visible: row.refused
+                    x: 20 * row.list.itemScale
+                    y: siteItem.height * row.list.itemScale
+                    spacing: 12
+                    LoginChoiceButton {
+                        objectName: "sendAgainButton"
+                        text: qsTr("Send again")
+                        font.pixelSize: Math.max(12, row.list.rowTextSize * 0.6 * row.list.itemScale)
+                        onClicked: row.list.rowAction("sendAgain", row.clientId)
+                    }
+                    LoginChoiceButton {
+                        objectName: "discardButton"
+                        text: qsTr("Discard")
+                        font.pixelSize: Math.max(12, row.list.rowTextSize * 0.6 * row.list.itemScale)
+                        onClicked: row.list.rowAction("discard", row.clientId)
+                    }
                 }
             }
         }

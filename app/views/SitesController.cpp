@@ -4,6 +4,8 @@
 #include "TreeLookup.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/TreeNotice.h"
+#include "model/Outbox.h"
+#include "model/OutboxSender.h"
 #include "model/proxy/CurrentProxy.h"
 #include "valueObjects/Countries.h"
 
@@ -19,6 +21,11 @@ SitesController::SitesController(QObject *parent)
     connect(&model::proxy::TreeNotice::instance(), &model::proxy::TreeNotice::treeReplaced, this, [this] {
         if (m_shown && !m_fill.isPending())
             fill();
+    });
+    // An entry added, sent or refused shows at once.
+    connect(&model::Outbox::instance(), &model::Outbox::changed, this, [this] {
+        if (m_shown && !m_fill.isPending())
+            m_model.setPending(PendingRows::sitesOf(CurrentProxy::CountryIndex()));
     });
 }
 
@@ -59,8 +66,13 @@ void SitesController::fill()
     // so a site added meanwhile shows. A tree that no longer holds that country gives an
     // empty list.
     m_model.setList(TreeLookup::sitesAt(CountriesProxy::Countries(), CurrentProxy::CountryIndex()));
+    m_model.setPending(PendingRows::sitesOf(CurrentProxy::CountryIndex()));
     emit fillPendingChanged();
 }
+
+void SitesController::sendAgain(const QString &clientId) { model::OutboxSender::instance().sendAgain(clientId); }
+
+void SitesController::discard(const QString &clientId) { model::OutboxSender::instance().discard(clientId); }
 
 void SitesController::chooseSite(int row)
 {

@@ -46,6 +46,9 @@ public:
     // The user chose row i: remembers the position and asks for the Latest information
     // screen of the site shown there. A position the list does not hold does nothing.
     Q_INVOKABLE void chooseSite(int row);
+    // A new site the server refused: sent once more, or given up.
+    Q_INVOKABLE void sendAgain(const QString &clientId);
+    Q_INVOKABLE void discard(const QString &clientId);
 
 signals:
     void recordChanged();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "PendingRows.h"
 #include "RecordListModel.h"
 #include "valueObjects/RecordTypes.h"
 
 namespace views {
 
-// The rows of the Sites list: one per Sites record, named by the site's name.
+// The rows of the Sites list: one per Sites record, named by the site's name, then the new
+// sites of the country still waiting to be sent.
 class SitesListModel : public views::RecordListModel
 {
     Q_OBJECT
@@ -13,11 +15,12 @@ class SitesListModel : public views::RecordListModel
     QML_UNCREATABLE("made by SitesController")
 
 public:
-    enum Role { SiteRole = Qt::UserRole + 1, RecordRole };
+    enum Role { SiteRole = Qt::UserRole + 1, RecordRole, NoteRole, ClientIdRole, RefusedRole };
 
     explicit SitesListModel(QObject *parent = nullptr);
 
     void setList(valueObjects::SitesListPtr list);
+    void setPending(std::vector<PendingRow> rows);
     [[nodiscard]] const valueObjects::SitesListPtr &list() const { return m_list; }
     [[nodiscard]] valueObjects::SitesPtr recordAt(int row) const;
 
@@ -27,6 +30,7 @@ public:
 
 private:
     valueObjects::SitesListPtr m_list;
+    std::vector<PendingRow> m_pending;
 };
 
 } // namespace views

@@ -6,12 +6,14 @@
 #include "AddInfoController.h"
 #include "AddSiteController.h"
 #include "localstore/LocalSharedStore.h"
+#include "model/Outbox.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "remoting/RequestTimeouts.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 using namespace formsfixture;
 using model::proxy::CountriesProxy;
@@ -278,10 +280,56 @@ private slots:
             QTest::addRow("%s, refused session", form) << form << "refused" << true << false;
             QTest::addRow("%s, null answer", form) << form << "null" << false << false;
             QTest::addRow("%s, failure answer", form) << form << "fault" << true << false;
-            QTest::addRow("%s, server stopped", form) << form << "stopped" << false << true;
-            // The gateway takes the call and never answers: the call's time limit ends it.
-            QTest::addRow("%s, silent gateway", form) << form << "silent" << false << true;
         }
+    }
+
+    // A call that gets no answer (the server stopped, or silent past the call's time limit)
+    // refuses nothing: the error shows, the entry waits in the outbox, and a new press sends
+    // that same entry again rather than a second one.
+    void unansweredEntryIsKept_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("outcome");
+        for (const char *form : {"site", "info"}) {
+            QTest::addRow("%s, server stopped", form) << form << "stopped";
+            QTest::addRow("%s, silent gateway", form) << form << "silent";
+        }
+    }
+    void unansweredEntryIsKept()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, outcome);
+        HttpFixture gateway;
+        ServerProcess stopped;
+        const auto restoreLimit = qScopeGuard([] { RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {}); });
+        if (outcome == QLatin1String("silent")) {
+            RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, std::chrono::milliseconds(300));
+            gateway.respond(HttpFixture::Response{200, {}, "application/x-amf", true, HttpFixture::Ending::Never});
+            configure(m_home.path(), QUrl(gateway.baseUrl() + "/gateway.php"), m_server.url(QString()), m_session,
+                      m_server.url(QString()));
+        } else {
+            QVERIFY(stopped.start());
+            configure(m_home.path(), stopped, m_session);
+            QCOMPARE(stopped.stop(), 0);
+        }
+        const std::size_t before = model::Outbox::instance().entries().size();
+        const QString entry = marker("kept");
+        Form f(form, entry);
+        views::FormController *c = f.controller();
+        QVERIFY(f.submit());
+        QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
+        QVERIFY(c->errorShown());
+        std::vector<model::OutboxEntry> entries = model::Outbox::instance().entries();
+        QCOMPARE(entries.size(), before + 1);
+        QCOMPARE(entries.back().state, model::OutboxEntry::State::Waiting);
+        QCOMPARE(entries.back().clientId, c->keptClientId());
+        QVERIFY(f.submit());
+        QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
+        entries = model::Outbox::instance().entries();
+        QCOMPARE(entries.size(), before + 1);
+        QCOMPARE(entries.back().clientId, c->keptClientId());
+        // Given up here, so later tests start from an empty outbox.
+        model::Outbox::instance().remove(entries.back().clientId);
     }
     void notAccepted()
     {

@@ -83,21 +83,25 @@ void FBProxy::setClient(social::GraphClient *client) { givenClient() = client; }
 
 QString FBProxy::pageFeedPath() { return QLatin1Char('/') + GlobalSettings::BirderFacebookID() + QStringLiteral("/feed"); }
 
-void FBProxy::SendInfo()
+void FBProxy::SendInfo() { SendInfo(UserProxy::AddToStream(), UserProxy::AddBirderStream()); }
+
+void FBProxy::SendSiteInfo() { SendSiteInfo(UserProxy::AddToStream(), UserProxy::AddBirderStream()); }
+
+void FBProxy::SendInfo(bool ownFeed, bool page)
 {
     const QString message = informationMessage(s_info);
-    if (UserProxy::AddToStream())
+    if (ownFeed)
         postAsUser(QStringLiteral("/me/feed"), message, Round::First);
     // Authorised by the user's own token: no page token is asked for an information post.
-    if (UserProxy::AddBirderStream())
+    if (page)
         postAsUser(pageFeedPath(), message, Round::First);
 }
 
-void FBProxy::SendSiteInfo()
+void FBProxy::SendSiteInfo(bool ownFeed, bool page)
 {
-    if (UserProxy::AddToStream())
+    if (ownFeed)
         postAsUser(QStringLiteral("/me/feed"), userSiteMessage(s_site), Round::First);
-    if (UserProxy::AddBirderStream())
+    if (page)
         postAsPage(std::nullopt, Round::First);
 }
 

@@ -51,6 +51,10 @@ public:
     // Both return at once; the posts complete later and report nothing to the caller.
     static void SendInfo();
     static void SendSiteInfo();
+    // The same with the switches given rather than as they are now (an entry sent later is
+    // shared as its switches were when it was entered).
+    static void SendInfo(bool ownFeed, bool page);
+    static void SendSiteInfo(bool ownFeed, bool page);
 
     // The three messages, composed from a summary: plain concatenations, no escaping, no
     // trimming; an absent field counts as the empty text.
