@@ -88,8 +88,8 @@ SocialSandbox::Response html(int status, std::string_view title, std::string_vie
     return res;
 }
 
-// The Graph API's error answer.
-SocialSandbox::Response graphError(int status, std::string_view message, int code)
+// The Graph API's error answer; a subcode of 0 is left out.
+SocialSandbox::Response graphError(int status, std::string_view message, int code, int subcode = 0)
 {
     SocialSandbox::Response res;
     res.status = status;
@@ -100,9 +100,41 @@ SocialSandbox::Response graphError(int status, std::string_view message, int cod
     b = "{\"error\":{";
     JsonText::appendKey(b, "message");
     JsonText::appendString(b, message);
-    b += ",\"type\":\"OAuthException\",\"code\":" + std::to_string(code) + ",\"fbtrace_id\":\"A"
-        + SessionToken::generate().substr(0, 22) + "\"}}";
+    b += ",\"type\":\"OAuthException\",\"code\":" + std::to_string(code);
+    if (subcode != 0)
+        b += ",\"error_subcode\":" + std::to_string(subcode);
+    b += ",\"fbtrace_id\":\"A" + SessionToken::generate().substr(0, 22) + "\"}}";
     return res;
+}
+
+// The subcodes of the real service's code 190 (an invalid token), by how the token ended.
+constexpr int kExpired = 463;
+constexpr int kRevoked = 460;
+constexpr int kLoggedOut = 467;
+
+// The time as the real service writes it in an expiry message, in UTC.
+std::string expiryTime(std::chrono::system_clock::time_point time)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(time);
+    std::tm tm {};
+    gmtime_r(&t, &tm);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%A, %d-%b-%y %H:%M:%S UTC", &tm);
+    return buffer;
+}
+
+std::string endedMessage(int subcode, std::chrono::system_clock::time_point ended)
+{
+    switch (subcode) {
+    case kExpired:
+        return "Error validating access token: Session has expired on " + expiryTime(ended) + ". The current time is "
+            + expiryTime(std::chrono::system_clock::now()) + ".";
+    case kRevoked:
+        return "Error validating access token: The session has been invalidated because the user changed their "
+               "password or Facebook has changed the session for security reasons.";
+    default:
+        return "Error validating access token: The session is invalid because the user logged out.";
+    }
 }
 
 SocialSandbox::Response graphAnswer(std::string body)
@@ -192,6 +224,8 @@ SocialSandbox::Response SocialSandbox::handle(const Request &request)
         return postsPage();
     if (path == "/posts" && get)
         return postsJson();
+    if (path == "/tokens/expire" && request.method == "POST")
+        return endTokens(request);
     if (path == "/dialog/oauth" && get)
         return dialog(request);
     if (path == "/dialog/oauth/decide" && request.method == "POST")
@@ -303,6 +337,8 @@ SocialSandbox::Response SocialSandbox::graph(const Request &request, std::string
     if (known == m_tokens.end())
         return graphError(400, "Invalid OAuth access token - Cannot parse access token", 190);
     const Token &held = known->second;
+    if (held.endedAs != 0)
+        return graphError(400, endedMessage(held.endedAs, held.ended), 190, held.endedAs);
 
     if (pageToken) {
         if (held.kind != TokenKind::User)
@@ -369,7 +405,42 @@ SocialSandbox::Response SocialSandbox::postsPage() const
     else
         content += "<table id=\"posts\"><tr><th>Feed</th><th>Message</th><th>Time</th><th>Authorised by</th></tr>" + rows + "</table>";
     content += "<p><a href=\"/social/posts\">As JSON</a></p></div>";
+    content += "<div class=\"card\"><h2>Tokens</h2><p>End every token issued so far: the app's next post is "
+               "refused as the real service refuses it, and a new login gives a token that works.</p>"
+               "<form method=\"post\" action=\"/social/tokens/expire\">"
+               "<button id=\"expire\" name=\"reason\" value=\"expired\" type=\"submit\">Expire them</button>"
+               "<button id=\"revoke\" name=\"reason\" value=\"revoked\" type=\"submit\">Revoke them</button>"
+               "<button id=\"logout\" name=\"reason\" value=\"loggedOut\" type=\"submit\">Log every user out</button>"
+               "</form></div>";
     return html(200, "Social sandbox posts", content);
+}
+
+SocialSandbox::Response SocialSandbox::endTokens(const Request &request)
+{
+    const std::string reason = param(request, "reason");
+    const int subcode = reason.empty() || reason == "expired" ? kExpired
+        : reason == "revoked"                                 ? kRevoked
+        : reason == "loggedOut"                               ? kLoggedOut
+                                                              : 0;
+    if (subcode == 0)
+        return html(400, "Error", "<div class=\"card\">The reason must be expired, revoked or loggedOut.</div>");
+    std::size_t ended = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::system_clock::now();
+        for (auto &[value, token] : m_tokens) {
+            if (token.endedAs != 0)
+                continue;
+            token.endedAs = subcode;
+            token.ended = now;
+            ++ended;
+        }
+    }
+    // Back to the page, so that reloading it does not end the tokens issued since.
+    Response res = html(303, "Tokens ended", "<div class=\"card\"><p id=\"ended\">" + std::to_string(ended)
+                                                 + " tokens ended.</p><p><a href=\"/social/\">Back</a></p></div>");
+    res.headers.emplace_back("Location", "/social/");
+    return res;
 }
 
 SocialSandbox::Response SocialSandbox::postsJson() const

@@ -16,7 +16,9 @@ class HttpRouter;
 // internet: its OAuth login dialog (/social/dialog/oauth), the Graph API calls the app makes
 // (/social/graph/[vNN.N/]me/feed, {page}?fields=access_token, {page}/feed) with the real
 // service's answer and error shapes, and a page (/social/) and JSON list (/social/posts) of
-// every post made. Its tokens and posts live in memory for the life of the process.
+// every post made. The page can end every token issued so far (expired, revoked, logged out:
+// POST /social/tokens/expire), so the app's answer to a refused token can be seen. Its tokens
+// and posts live in memory for the life of the process.
 // serveOn() hands it every request under /social/.
 class SocialSandbox
 {
@@ -64,6 +66,7 @@ private:
     Response graph(const Request &request, std::string_view graphPath);
     Response postsPage() const;
     Response postsJson() const;
+    Response endTokens(const Request &request);
 
     // A new token of this kind; the caller holds m_mutex.
     std::string newToken(TokenKind kind, std::string page);
@@ -71,6 +74,9 @@ private:
     struct Token {
         TokenKind kind;
         std::string page; // the page a page token belongs to
+        // Once ended: the error subcode it is refused with from then on (0: valid), and when.
+        int endedAs = 0;
+        std::chrono::system_clock::time_point ended {};
     };
     mutable std::mutex m_mutex;
     std::map<std::string, Token> m_tokens;

@@ -1,6 +1,6 @@
 // The reference server's social network sandbox: its login dialog and its answers, its Graph
-// API with the real service's answers and errors, and the app's posts landing on it as the
-// sharing switches say.
+// API with the real service's answers and errors, tokens it ends on request, and the app's
+// posts landing on it as the sharing switches say.
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
@@ -182,6 +182,60 @@ private slots:
         QVERIFY(!error.value("message").toString().isEmpty());
         QVERIFY(!error.value("fbtrace_id").toString().isEmpty());
         QCOMPARE(posts().size(), 0);
+    }
+
+    // Every token issued so far ends at once, as the real service ends them: refused with code
+    // 190 and the subcode of how it ended; tokens issued afterwards work.
+    void endedTokensAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<int>("subcode");
+        QTest::addColumn<QString>("messageStart");
+        QTest::newRow("expired") << QByteArray("expired") << 463 << "Error validating access token: Session has expired on ";
+        QTest::newRow("no reason: expired") << QByteArray() << 463 << "Error validating access token: Session has expired on ";
+        QTest::newRow("revoked") << QByteArray("revoked") << 460 << "Error validating access token: The session has been invalidated";
+        QTest::newRow("logged out") << QByteArray("loggedOut") << 467 << "Error validating access token: The session is invalid";
+    }
+    void endedTokensAreRefused()
+    {
+        QFETCH(QByteArray, reason);
+        QFETCH(int, subcode);
+        QFETCH(QString, messageStart);
+        const QByteArray user = "Bearer " + userToken().toLatin1();
+        const QString page = exchange("GET", "/social/graph/v23.0/" + kPage + "?fields=access_token", {}, user)
+                                 .json().value("access_token").toString();
+        QVERIFY(exchange("GET", "/social/").body.contains("<form method=\"post\" action=\"/social/tokens/expire\">"));
+
+        const Answer ended = exchange("POST", "/social/tokens/expire", reason.isEmpty() ? QByteArray() : "reason=" + reason);
+        QCOMPARE(ended.status, 303);
+        QCOMPARE(ended.location, QByteArray("/social/"));
+
+        const Answer refusals[] = {exchange("POST", "/social/graph/v23.0/me/feed", "message=hi", user),
+                                   exchange("GET", "/social/graph/v23.0/" + kPage + "?fields=access_token", {}, user),
+                                   exchange("POST", "/social/graph/v23.0/" + kPage + "/feed",
+                                            "message=hi&access_token=" + QUrl::toPercentEncoding(page))};
+        for (const Answer &a : refusals) {
+            QCOMPARE(a.status, 400);
+            const QJsonObject error = a.json().value("error").toObject();
+            QCOMPARE(error.value("code").toInt(), 190);
+            QCOMPARE(error.value("error_subcode").toInt(), subcode);
+            QCOMPARE(error.value("type").toString(), QStringLiteral("OAuthException"));
+            QVERIFY2(error.value("message").toString().startsWith(messageStart), qPrintable(error.value("message").toString()));
+            QVERIFY(!error.value("fbtrace_id").toString().isEmpty());
+        }
+        QCOMPARE(posts().size(), 0);
+
+        const Answer fresh = exchange("POST", "/social/graph/v23.0/me/feed", "message=after", "Bearer " + userToken().toLatin1());
+        QCOMPARE(fresh.status, 200);
+        QCOMPARE(posts().size(), 1);
+    }
+
+    void endingTokensWantsAKnownReason()
+    {
+        const QByteArray user = "Bearer " + userToken().toLatin1();
+        QCOMPARE(exchange("POST", "/social/tokens/expire", "reason=forgotten").status, 400);
+        QCOMPARE(exchange("GET", "/social/tokens/expire").status, 404);
+        QCOMPARE(exchange("POST", "/social/graph/v23.0/me/feed", "message=still valid", user).status, 200);
     }
 
     // The app's own publishing against the sandbox: who authorised each post, and its text.
