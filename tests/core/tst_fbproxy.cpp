@@ -1,3 +1,4 @@
+#include "TestHome.h"
 // Social publishing: the three messages byte for byte, and for each pair of sharing switches
 // and kind of summary the exact Graph API requests (method, path, parameters, which token)
 // that reach a small Graph API stand-in; which refusals count as an invalid session, and the
@@ -454,6 +455,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    // The offline store the preferences are read from lives in a home of the test's own.
+    TestHome home;
     QCoreApplication app(argc, argv);
     TestFBProxy test;
     return QTest::qExec(&test, argc, argv);

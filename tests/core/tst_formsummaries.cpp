@@ -1,3 +1,4 @@
+#include "TestHome.h"
 // The summaries the forms hand to FBProxy and which sharing switch starts posting on each form.
 #include "model/FormRules.h"
 #include "model/FormSummaries.h"
@@ -139,5 +140,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFormSummaries)
+// The offline store the preferences are read from lives in a home of the test's own.
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QCoreApplication app(argc, argv);
+    TestFormSummaries test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_formsummaries.moc"

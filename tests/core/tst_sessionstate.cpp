@@ -1,3 +1,4 @@
+#include "TestHome.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/UserProxy.h"
 
@@ -75,5 +76,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionState)
+// The offline store the preferences are read from lives in a home of the test's own.
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QCoreApplication app(argc, argv);
+    TestSessionState test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sessionstate.moc"
