@@ -268,6 +268,7 @@ bool TreeIntake::feed(std::string_view bytes)
         return plain(bytes);
     if (m_gzip->feed(bytes))
         return true;
+    m_tooLarge = m_tooLarge || m_gzip->overinflated();
     return fail(m_gzip->error());
 }
 
@@ -304,8 +305,10 @@ bool TreeIntake::plain(std::string_view bytes)
 
 TreeIntakeResult TreeIntake::finish()
 {
-    if (m_error.isEmpty() && m_gzip && !m_gzip->finish())
+    if (m_error.isEmpty() && m_gzip && !m_gzip->finish()) {
+        m_tooLarge = m_tooLarge || m_gzip->overinflated();
         fail(m_gzip->error());
+    }
     TreeIntakeResult result;
     if (m_tooLarge) {
         result.error = m_error;

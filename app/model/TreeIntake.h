@@ -38,7 +38,7 @@ struct TreeIntakeResult
     enum class Kind { Whole, Changes, Unchanged };
     Kind kind = Kind::Whole;
     QString error; // not empty: the answer is refused and the stored tree stays as it is
-    bool tooLarge = false; // refused for its size
+    bool tooLarge = false; // refused for its size, or for inflating too far (the error says which)
     platform::TreeIndex index;
     QList<QByteArray> findings;
     TreeCounts counts;

@@ -2,16 +2,19 @@
 #include "services/tarvelo/JsonFilter.h"
 #include "services/tarvelo/Tarvelo.h"
 
+#include "GzipBombs.h"
 #include "HttpFixture.h"
 #include "TestHome.h"
 #include "SettledThreads.h"
 #include "UntrustedTlsServer.h"
 #include "localstore/LocalSharedStore.h"
+#include "memory/ProcessMemory.h"
 #include "model/ConfigurationFile.h"
 #include "model/proxy/CountriesProxy.h"
 #include "remoting/RequestTimeouts.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
+#include "valueObjects/RecordJson.h"
 #include "valueObjects/Sites.h"
 
 #include <QFile>
@@ -57,6 +60,31 @@ QByteArray readData(const char *name)
         qFatal("missing test data %s", name);
     return file.readAll();
 }
+
+// The most this process has had resident since it was made, beyond what it had then; -1
+// where the system cannot reset its peak (Linux can).
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        // Freed heap that glibc still holds would hide growth into it.
+        platform::ProcessMemory::releaseFreedHeap();
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly) && reset.write("5") == 1) {
+            reset.close();
+            m_start = platform::ProcessMemory::residentBytes();
+        }
+    }
+    [[nodiscard]] qint64 growth() const
+    {
+        const long long peak = platform::ProcessMemory::peakResidentBytes();
+        return m_start < 0 || peak < 0 ? -1 : qint64(peak - m_start);
+    }
+
+private:
+    long long m_start = -1;
+};
 
 // Records the order of construction steps as a test subclass sees them.
 class RecordingService : public _Super_Tarvelo
@@ -424,6 +452,83 @@ private slots:
                      QStringLiteral("Ana"));
         else
             QCOMPARE(outcome.fault.kind, faultKind);
+    }
+
+    // A little gzip that inflates to a great deal is refused once past the bounds, before it
+    // can fill memory: the tree streams through with flat memory, and an answer held whole
+    // gets room only as far as its bounds allow. The stored tree stays as it was.
+    void gzipBombs_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("bomb");
+        QTest::addColumn<qint64>("maxAnswerBytes"); // 0: the default
+        QTest::addColumn<Fault::Kind>("faultKind");
+        QTest::addColumn<QString>("message"); // after "operation: "
+        QTest::addColumn<qint64>("maxGrowth"); // of the peak resident memory
+
+        const qint64 GiB = qint64(1) << 30;
+        const qint64 MiB = qint64(1) << 20;
+        const QString overinflated = QStringLiteral("the answer inflates more than 1000 times its size");
+        QTest::newRow("country tree: 1 GiB of spaces")
+            << "getCountries" << GzipBombs::repeated({}, ' ', GiB) << qint64(0) << Fault::Kind::TooLarge << overinflated << 32 * MiB;
+        QTest::newRow("country tree: 1 GiB of spaces inside the list")
+            << "getCountries" << GzipBombs::repeated("[{\"sites\":[", ' ', GiB) << qint64(0) << Fault::Kind::TooLarge << overinflated
+            << 32 * MiB;
+        // Inside one site the splitter holds the piece so far, as far as its piece bound of
+        // 64 MB (and the string's spare room).
+        QTest::newRow("country tree: one site of 1 GiB of 'a'")
+            << "getCountries" << GzipBombs::repeated("[{\"sites\":[{\"site\":\"", 'a', GiB) << qint64(0)
+            << Fault::Kind::TooLarge << overinflated << 160 * MiB;
+        QTest::newRow("country tree: one site of 65 MB of letters, within the ratio")
+            << "getCountries" << GzipBombs::variedLetters("[{\"sites\":[{\"site\":\"", 65 * MiB) << qint64(0)
+            << Fault::Kind::Undecodable << QStringLiteral("a site larger than 67108864 bytes, starting at byte 11") << 160 * MiB;
+        QTest::newRow("other call: 1 GiB of spaces") << "getSites" << GzipBombs::repeated({}, ' ', GiB) << qint64(0)
+                                                     << Fault::Kind::TooLarge << overinflated << 96 * MiB;
+        QTest::newRow("other call: 1 GiB of spaces, above a 16 MB bound")
+            << "getSites" << GzipBombs::repeated({}, ' ', GiB) << 16 * MiB << Fault::Kind::TooLarge
+            << QStringLiteral("the answer is larger than 16777216 bytes") << 40 * MiB;
+    }
+    void gzipBombs()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, bomb);
+        QFETCH(qint64, maxAnswerBytes);
+        QFETCH(Fault::Kind, faultKind);
+        QFETCH(QString, message);
+        QFETCH(qint64, maxGrowth);
+        using model::proxy::CountriesProxy;
+        platform::LocalSharedStore::closeAll();
+        QFile::remove(platform::LocalSharedStore::open(QStringLiteral("Tarvelo2")).filePath());
+        platform::LocalSharedStore::closeAll();
+        const QByteArray storedJson = readData("countries-small.json");
+        QVERIFY(CountriesProxy::setCountries(JsonFilter::decodeCountries(std::string_view(storedJson)).value, "\"v1\""));
+        const QByteArray before = QByteArray::fromStdString(valueObjects::RecordJson::writeTree(CountriesProxy::StoredCountries()));
+
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, bomb, "application/json", true, HttpFixture::Ending::Whole,
+                                             {{"Content-Encoding", "gzip"}}});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        const auto restore = qScopeGuard([] {
+            _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+            platform::LocalSharedStore::closeAll();
+        });
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        if (maxAnswerBytes > 0)
+            service.setMaxAnswerBytes(maxAnswerBytes);
+        const PeakMemory peak;
+        service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
+        const Outcome outcome = awaitOutcome(service);
+        const qint64 growth = peak.growth();
+
+        QVERIFY(!outcome.isResult);
+        QCOMPARE(outcome.fault.kind, faultKind);
+        QCOMPARE(outcome.fault.message, operation + QStringLiteral(": ") + message);
+        if (growth >= 0)
+            QVERIFY2(growth <= maxGrowth, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(growth >> 20)));
+        platform::LocalSharedStore::closeAll();
+        QCOMPARE(QByteArray::fromStdString(valueObjects::RecordJson::writeTree(CountriesProxy::StoredCountries())), before);
+        QCOMPARE(CountriesProxy::EntityTag(), QByteArray("\"v1\""));
     }
 
     void answerOutcomes_data()

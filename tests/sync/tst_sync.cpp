@@ -1,3 +1,4 @@
+#include "core/GzipBombs.h"
 #include "core/HttpFixture.h"
 #include "core/TestHome.h"
 #ifdef TARVELO_SERVER_BIN
@@ -149,19 +150,30 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("gzip");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("malformed answer") << 200 << QByteArray("[{\"index\": ") << false;
-        QTest::newRow("top level not a list") << 200 << QByteArray("{\"index\": \"1\"}") << false;
-        QTest::newRow("text where a list belongs") << 200 << QByteArray("[{\"sites\": \"none\"}]") << false;
-        QTest::newRow("server error") << 500 << QByteArray("oops") << false;
-        QTest::newRow("connection refused") << 0 << QByteArray() << true;
+        QTest::addColumn<QByteArray>("cause"); // after "failed: "; empty: any
+        const QByteArray any;
+        QTest::newRow("malformed answer") << 200 << QByteArray("[{\"index\": ") << false << false << any;
+        QTest::newRow("top level not a list") << 200 << QByteArray("{\"index\": \"1\"}") << false << false << any;
+        QTest::newRow("text where a list belongs") << 200 << QByteArray("[{\"sites\": \"none\"}]") << false << false << any;
+        QTest::newRow("server error") << 500 << QByteArray("oops") << false << false << QByteArray("getCountries: HTTP status 500");
+        QTest::newRow("connection refused") << 0 << QByteArray() << false << true << any;
+        QTest::newRow("gzip bomb: 1 GiB of spaces")
+            << 200 << GzipBombs::repeated({}, ' ', qint64(1) << 30) << true << false
+            << QByteArray("getCountries: the answer inflates more than 1000 times its size");
+        QTest::newRow("gzip bomb: one site of 65 MB of letters")
+            << 200 << GzipBombs::variedLetters("[{\"sites\":[{\"site\":\"", qint64(65) << 20) << true << false
+            << QByteArray("getCountries: a site larger than 67108864 bytes, starting at byte 11");
     }
 
     void failureLeavesTheStoredTreeAsItWas()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
+        QFETCH(bool, gzip);
         QFETCH(bool, refused);
+        QFETCH(QByteArray, cause);
         m_http.respond(HttpFixture::Response{200, fixture()});
         QCOMPARE(sync(config(m_http.baseUrl())).exitCode, 0);
         const auto before = storedTree();
@@ -174,11 +186,16 @@ private slots:
             QVERIFY(port != 0);
             baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
         }
-        m_http.respond(HttpFixture::Response{status, answer});
+        HttpFixture::Response response{status, answer};
+        if (gzip)
+            response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        m_http.respond(response);
         const Run run = sync(config(baseUrl));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.startsWith("tarvelo-sync: synchronisation failed: "), run.err.constData());
+        if (!cause.isEmpty())
+            QCOMPARE(run.err, "tarvelo-sync: synchronisation failed: " + cause + '\n');
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.err.endsWith('\n'));
         QVERIFY(!run.err.contains(sessionId));

@@ -14,11 +14,13 @@ namespace services::tarvelo {
 class GzipBody
 {
 public:
-    enum class Outcome { Ok, TooLarge, Corrupt };
+    // Overinflated: beyond the InflationBound.
+    enum class Outcome { Ok, TooLarge, Overinflated, Corrupt };
 
     // `out` gets the decoded bytes, with PaddedBytes::Padding zeroed bytes allocated behind
     // them so the JSON decoder reads them in place; more than `maxBytes` of them is TooLarge,
-    // whatever the stream's own trailer claims.
+    // whatever the stream's own trailer claims. Room is made only as the bytes come out and
+    // within both bounds, so a refused answer never holds more than it was allowed.
     [[nodiscard]] static Outcome inflate(std::string_view gzip, qint64 maxBytes, std::string &out);
 };
 

@@ -1,5 +1,7 @@
 #include "GzipStream.h"
 
+#include "InflationBound.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,6 +31,16 @@ GzipStream::~GzipStream()
         inflateEnd(&m_state->zs);
 }
 
+bool GzipStream::refusedAsOverinflated(std::uint64_t encodedBytes)
+{
+    if (!InflationBound::exceeded(m_plainBytes, encodedBytes))
+        return false;
+    m_failed = true;
+    m_overinflated = true;
+    m_error = InflationBound::error();
+    return true;
+}
+
 bool GzipStream::feed(std::string_view encoded)
 {
     z_stream &zs = m_state->zs;
@@ -48,6 +60,9 @@ bool GzipStream::feed(std::string_view encoded)
                 return false;
             }
             m_plainBytes += produced;
+            // Checked before the bytes go on, so a bomb's output never reaches the sink.
+            if (refusedAsOverinflated(m_encodedBytes + (take - zs.avail_in)))
+                return false;
             if (produced > 0 && !m_sink(std::string_view(m_state->out.data(), produced))) {
                 m_failed = true;
                 return false;
@@ -58,6 +73,7 @@ bool GzipStream::feed(std::string_view encoded)
                 inflateReset(&zs);
             }
         }
+        m_encodedBytes += take;
         encoded.remove_prefix(take);
     }
     return !m_failed;
@@ -77,6 +93,8 @@ bool GzipStream::finish()
         const int rc = ::inflate(&zs, Z_FINISH);
         const std::size_t produced = m_state->out.size() - zs.avail_out;
         m_plainBytes += produced;
+        if (refusedAsOverinflated(m_encodedBytes))
+            return false;
         if (produced > 0 && !m_sink(std::string_view(m_state->out.data(), produced)))
             return false;
         if (rc == Z_STREAM_END) {

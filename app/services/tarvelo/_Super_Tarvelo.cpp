@@ -2,6 +2,7 @@
 
 #include "EntityTag.h"
 #include "GzipBody.h"
+#include "InflationBound.h"
 #include "JsonFilter.h"
 #include "ReplyReader.h"
 #include "RequestEncoding.h"
@@ -295,10 +296,14 @@ void _Super_Tarvelo::treeCompleted(TreeDownload &download, const Operation &op, 
         return;
     }
     const std::shared_ptr<model::TreeIntakeResult> &intake = download.intake();
-    if (download.tooLarge() || (intake && intake->tooLarge)) {
+    if (download.tooLarge()) {
         emit fault({Fault::Kind::TooLarge, op.name, status,
                     QStringLiteral("%1: the answer is larger than %2 bytes").arg(op.name).arg(m_treeMaxBytes)},
                    token);
+        return;
+    }
+    if (intake && intake->tooLarge) {
+        emit fault({Fault::Kind::TooLarge, op.name, status, QStringLiteral("%1: %2").arg(op.name, intake->error)}, token);
         return;
     }
     if (status != 0 && (status < 200 || status > 299)) {
@@ -428,7 +433,7 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
         const ResultType type = op.resultType;
         struct Answer {
             Decoded<QVariant> decoded;
-            bool tooLarge = false;
+            GzipBody::Outcome inflated = GzipBody::Outcome::Ok;
         };
         model::BackgroundWork::run<Answer>(
             this,
@@ -439,20 +444,24 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
                     return answer;
                 }
                 std::string plain;
-                const GzipBody::Outcome inflated = GzipBody::inflate(body->view(), maxBytes, plain);
+                answer.inflated = GzipBody::inflate(body->view(), maxBytes, plain);
                 *body = PaddedBytes();
-                answer.tooLarge = inflated == GzipBody::Outcome::TooLarge;
-                if (inflated == GzipBody::Outcome::Corrupt)
+                if (answer.inflated == GzipBody::Outcome::Corrupt)
                     answer.decoded.error = QStringLiteral("the answer's gzip encoding is damaged");
-                if (inflated != GzipBody::Outcome::Ok)
+                if (answer.inflated != GzipBody::Outcome::Ok)
                     return answer;
                 answer.decoded = jsonFilter().decode(type, plain);
                 return answer;
             },
             [this, name = op.name, status, tag = reader.entityTag(), token](Answer answer) {
-                if (answer.tooLarge) {
+                if (answer.inflated == GzipBody::Outcome::TooLarge) {
                     emit fault({Fault::Kind::TooLarge, name, status,
                                 QStringLiteral("%1: the answer is larger than %2 bytes").arg(name).arg(m_maxAnswerBytes)},
+                               token);
+                    return;
+                }
+                if (answer.inflated == GzipBody::Outcome::Overinflated) {
+                    emit fault({Fault::Kind::TooLarge, name, status, QStringLiteral("%1: %2").arg(name, InflationBound::error())},
                                token);
                     return;
                 }
