@@ -81,6 +81,13 @@ ApplicationWindow {
         function onTryAgainRequested() { startup.tryAgain() }
     }
 
+    // A post refused for an expired or revoked token: the login screen goes on the current tab,
+    // as a form pushes it, and the post goes out again once it has left a token.
+    ShareNotice {
+        id: shareNotice
+        onLoginWanted: main.tabStacks[tabShell.currentIndex].push(Qt.resolvedUrl("views/FBLogin.qml"))
+    }
+
     // Runs once the application has initialised, before any screen lays itself out.
     function initializeHandler() {
         tabShell.initialize(App.platformVersion)
@@ -151,6 +158,15 @@ ApplicationWindow {
                 currentIndex: tabShell.currentIndex
                 onTabClicked: (index) => tabShell.selectTab(index)
             }
+        }
+
+        // Entries whose post was refused and whose login was cancelled, over whichever tab shows.
+        NotSharedNotice {
+            source: shareNotice
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            anchors.bottomMargin: tabBar.visible ? tabBar.height : 0
+            z: 500
+            onDismissed: if (main.currentScreen) main.currentScreen.forceActiveFocus()
         }
 
         // The splash picture, stretched over everything while the app starts.

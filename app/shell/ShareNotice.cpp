@@ -1,0 +1,20 @@
+#include "ShareNotice.h"
+
+#include "model/ShareRecovery.h"
+
+namespace shell {
+
+using model::ShareRecovery;
+
+ShareNotice::ShareNotice(QObject *parent) : QObject(parent)
+{
+    // Direct connections: the recovery counts the login as shown only if it is pushed at once.
+    connect(&ShareRecovery::instance(), &ShareRecovery::loginWanted, this, &ShareNotice::loginWanted);
+    connect(&ShareRecovery::instance(), &ShareRecovery::noticeChanged, this, &ShareNotice::textChanged);
+}
+
+QString ShareNotice::text() const { return ShareRecovery::instance().notice(); }
+
+void ShareNotice::dismiss() { ShareRecovery::instance().dismissNotice(); }
+
+} // namespace shell
