@@ -176,7 +176,9 @@ void TestPreparedScreen::inactiveStopsIncubation()
     prepared.setView(m_harness->stack());
     prepared.setActive(true);
     // Catch the incubation under way: its steps come from the window's timer, between events.
-    QDeadlineTimer guard(10000);
+    // The component is compiled on a loader thread first, which a busy machine makes slow: the
+    // bound only keeps a broken build from hanging here.
+    QDeadlineTimer guard(120000);
     while (controller->incubatingObjectCount() == 0 && !prepared.isReady() && !guard.hasExpired())
         QCoreApplication::processEvents();
     QVERIFY(!prepared.isReady());
