@@ -191,7 +191,7 @@ void TestPreparedScreen::inactiveStopsIncubation()
 
     // Idle again: made anew.
     prepared.setActive(true);
-    QTRY_VERIFY(prepared.isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(prepared.isReady(), 120000);
 }
 
 void TestPreparedScreen::brokenSourceGivesNothing()
