@@ -1,5 +1,6 @@
 #include "social/GraphClient.h"
 
+#include "remoting/ProgressWatch.h"
 #include "remoting/RequestTimeouts.h"
 #include "remoting/SharedNetworkAccess.h"
 #include "social/SafeAddress.h"
@@ -130,6 +131,7 @@ void GraphClient::call(const QString &path, Callback callback, const GraphParame
         reply = m_network->post(request, formEncode(sent));
     }
 
+    ProgressWatch::watch(reply);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > MaxAnswerBytes)
             reply->abort();
@@ -140,6 +142,8 @@ void GraphClient::call(const QString &path, Callback callback, const GraphParame
 void GraphClient::finish(QNetworkReply *reply, const Callback &callback)
 {
     reply->deleteLater();
+    if (ProgressWatch::endedTooSlow(reply))
+        return callback(std::nullopt, GraphFailure{ProgressWatch::TooSlow});
     const QByteArray body = reply->read(MaxAnswerBytes + 1);
     if (body.size() > MaxAnswerBytes)
         return callback(std::nullopt, GraphFailure{QStringLiteral("the answer is too large")});

@@ -1,6 +1,7 @@
 #include "HttpRouter.h"
 
 #include "ServerLog.h"
+#include "StoreOutage.h"
 #include "StoreUnavailable.h"
 
 #include <exception>
@@ -36,7 +37,7 @@ HttpResponse HttpRouter::dispatch(const HttpRequest &request) const
         try {
             route.handler(request, response);
         } catch (const StoreUnavailable &e) {
-            ServerLog::line("request failed: %s", e.what());
+            StoreOutage::requestFailed(e.what());
             response = {};
             response.setJsonError(503, "database unavailable");
             // Temporary: the store reconnects by itself on a later request.

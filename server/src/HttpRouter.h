@@ -24,7 +24,8 @@ public:
 
     // The handler's answer; 404 for an unknown path, 405 for a known path with another
     // method, 503 when the store cannot be reached, 500 when the handler throws anything
-    // else (the reason goes to stderr, not to the client).
+    // else (the reason goes to stderr, not to the client). A store that cannot be reached is
+    // counted as an outage (StoreOutage) rather than logged request by request.
     [[nodiscard]] HttpResponse dispatch(const HttpRequest &request) const;
 
 private:

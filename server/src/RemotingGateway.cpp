@@ -3,6 +3,7 @@
 #include "BirdingStore.h"
 #include "CountriesCache.h"
 #include "ServerLog.h"
+#include "StoreOutage.h"
 #include "StoreUnavailable.h"
 
 #include <amf/Amf.h>
@@ -195,7 +196,7 @@ RemotingGateway::Reply RemotingGateway::handle(std::span<const std::uint8_t> req
                                           .messages.front());
         } catch (const StoreUnavailable &e) {
             // Not accepted, nothing half-written; the client may send it again later.
-            ServerLog::line("gateway: %s failed: %s", call.targetUri.c_str(), e.what());
+            StoreOutage::requestFailed(e.what());
             answer.messages.push_back(fault("SERVICE_UNAVAILABLE", "the database cannot be reached; try again later"));
         } catch (const std::exception &e) {
             // The message comes from the database or the allocator and holds no request data.

@@ -11,6 +11,7 @@
 #include "SampleData.h"
 #include "SessionToken.h"
 #include "SocialSandbox.h"
+#include "StoreHealth.h"
 
 #include <atomic>
 #include <csignal>
@@ -133,6 +134,9 @@ int serve(const CommandLine &cl)
         socialSandbox.serveOn(router);
         std::fprintf(stderr, "tarvelo-server: social network sandbox under /social/\n");
     }
+    // The change log's newest number: one indexed read, never the tree.
+    StoreHealth health([&store] { (void)store->changeStamp(); });
+    health.serveOn(router);
     HttpService http(router, unsigned(cl.threads));
 
     const int port = http.bind(cl.host, cl.port);
@@ -145,12 +149,13 @@ int serve(const CommandLine &cl)
               << std::flush;
 
     std::atomic<bool> signalled { false };
-    std::thread stopper([&http, &signalled, stopSignals] {
+    std::thread stopper([&http, &health, &signalled, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         if (signalled.exchange(true))
             return; // woken by serve() itself, after run() ended
         std::fprintf(stderr, "tarvelo-server: stopping (signal %d)\n", signal);
+        health.stopping();
         http.stop();
     });
 

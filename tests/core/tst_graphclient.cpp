@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+Q_DECLARE_METATYPE(HttpFixture::Pace)
+
 using social::GraphClient;
 
 class TestGraphClient : public QObject
@@ -139,6 +141,36 @@ private slots:
         QVERIFY(!outcome.result);
         QVERIFY(!outcome.failure.text.isEmpty());
         QCOMPARE(graph.requests().size(), 1);
+    }
+
+    // A server that is never silent for long but sends next to nothing: the call fails as too
+    // slow; one slow but well above the progress floor answers.
+    void slowServer_data()
+    {
+        QTest::addColumn<HttpFixture::Pace>("pace");
+        QTest::addColumn<QString>("failure"); // empty: a result
+        QTest::newRow("a byte every 20 ms") << HttpFixture::Pace{1, 20, false} << QStringLiteral("the answer arrives too slowly");
+        QTest::newRow("200 KB/s for 2 s") << HttpFixture::Pace{10 * 1024, 50, false} << QString();
+    }
+    void slowServer()
+    {
+        QFETCH(HttpFixture::Pace, pace);
+        QFETCH(QString, failure);
+        RequestTimeouts::setProgressFloor({20 * 1024, std::chrono::seconds(1)});
+        RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, std::chrono::minutes(10));
+        const auto restore = qScopeGuard([] {
+            RequestTimeouts::setProgressFloor({});
+            RequestTimeouts::setLimit(RequestTimeouts::Kind::Call, {});
+        });
+        HttpFixture graph;
+        HttpFixture::Response answer{200, "{\"id\":\"" + QByteArray(400 * 1024, '7') + "\"}"};
+        answer.pace = pace;
+        graph.respond(answer);
+        GraphClient client(QUrl(graph.baseUrl()), [] { return QStringLiteral("USER"); });
+        const Outcome outcome = callAndWait(client, "/me", {}, "GET");
+        QVERIFY(outcome.done);
+        QCOMPARE(bool(outcome.result), failure.isEmpty());
+        QCOMPARE(outcome.failure.text, failure);
     }
 
     // The Graph API server answers a call with a redirect: to itself it is followed with the

@@ -43,7 +43,7 @@ struct GraphFailure {
 // parameter token in the POST body (or, for a GET, in that header); never in a URL, never in
 // a log. A token is sent only over https, or over http to this machine (a local sandbox:
 // carriesSecretsSafely), and a redirect is followed only within the same origin.
-// Every call has the time limit of a call (RequestTimeouts).
+// Every call has the time limit of a call and the progress floor (RequestTimeouts).
 class GraphClient : public QObject
 {
     Q_OBJECT
