@@ -98,8 +98,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        QCOMPARE(m_first->stop(), 0);
-        QCOMPARE(m_second->stop(), 0);
+        // Runs after a failed initTestCase too, which may have ended before the servers were made.
+        for (ServerProcess *server : { m_first.get(), m_second.get() }) {
+            if (server)
+                QCOMPARE(server->stop(), 0);
+        }
         m_proxy.reset();
         QVERIFY2(m_postgres.stop(), qPrintable(m_postgres.error()));
     }
