@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <charconv>
 #include <string>
 
@@ -46,6 +48,20 @@ bool parseListen(const std::string &text, std::string &host, int &port)
     return true;
 }
 
+// Whether an address given as a host can only be reached from this machine.
+bool isLoopback(const std::string &host)
+{
+    if (host == "localhost")
+        return true;
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(host, ec);
+    if (ec)
+        return false;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback();
+    return address.is_loopback();
+}
+
 } // namespace
 
 const char *CommandLine::usage()
@@ -54,7 +70,7 @@ const char *CommandLine::usage()
            "  tarvelo-server add-account --db DATABASE --user ID\n"
            "      Creates an account (ID: decimal digits) and prints its new session id.\n"
            "  tarvelo-server serve --db DATABASE [--listen HOST:PORT] [--threads N] [--sample-data]\n"
-           "                      [--social-sandbox]\n"
+           "                      [--social-sandbox] [--metrics-listen HOST:PORT [--metrics-allow-remote]]\n"
            "      Serves GET /countries and POST /gateway.php (default 127.0.0.1:8080;\n"
            "      port 0 picks a free port). --threads N (1 to 256) sets the threads that read\n"
            "      requests and write answers (default one per core); requests are handled on\n"
@@ -63,6 +79,9 @@ const char *CommandLine::usage()
            "      --sample-data fills an empty database with the built-in sample data.\n"
            "      --social-sandbox also serves a stand-in for the social network under\n"
            "      /social/ (login dialog, Graph API, the posts made).\n"
+           "      --metrics-listen HOST:PORT serves GET /metrics (Prometheus text) there, and\n"
+           "      only there; HOST must be a loopback address unless --metrics-allow-remote\n"
+           "      is given as well. GET /healthz is served on the main listener.\n"
            "  tarvelo-server copy-data --from DATABASE --to DATABASE\n"
            "      Copies everything (accounts included) into a database that holds nothing.\n"
            "DATABASE is a SQLite file, or a PostgreSQL connection URI such as\n"
@@ -122,6 +141,15 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
                 error = "--threads wants a whole number from 1 to " + std::to_string(kMaxThreads);
                 return std::nullopt;
             }
+        } else if (option == "--metrics-listen" && cl.command == Command::Serve) {
+            if (!value(text))
+                return std::nullopt;
+            if (!parseListen(text, cl.metricsHost, cl.metricsPort)) {
+                error = "--metrics-listen wants HOST:PORT, for example 127.0.0.1:9464";
+                return std::nullopt;
+            }
+        } else if (option == "--metrics-allow-remote" && cl.command == Command::Serve) {
+            cl.metricsAllowRemote = true;
         } else if (option == "--sample-data" && cl.command == Command::Serve) {
             cl.sampleData = true;
         } else if (option == "--social-sandbox" && cl.command == Command::Serve) {
@@ -152,6 +180,16 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string> &ar
     }
     if (cl.database.empty()) {
         error = command + " needs --db DATABASE";
+        return std::nullopt;
+    }
+    if (cl.metricsAllowRemote && cl.metricsPort < 0) {
+        error = "--metrics-allow-remote goes with --metrics-listen HOST:PORT";
+        return std::nullopt;
+    }
+    // The metrics tell how the server is used; other machines see them only when asked for.
+    if (cl.metricsPort >= 0 && !cl.metricsAllowRemote && !isLoopback(cl.metricsHost)) {
+        error = "--metrics-listen " + cl.metricsHost + " is not a loopback address; add --metrics-allow-remote to serve "
+                "the metrics to other machines";
         return std::nullopt;
     }
     if (cl.command == Command::AddAccount) {

@@ -22,6 +22,11 @@ struct CommandLine
     // serve's I/O threads; 0 takes one per core. The handler threads and the database
     // connections follow from it.
     int threads = 0;
+    // The metrics listener (GET /metrics), off unless given: a loopback address unless
+    // metricsAllowRemote says otherwise.
+    std::string metricsHost;
+    int metricsPort = -1;
+    bool metricsAllowRemote = false;
     bool sampleData = false;
     bool socialSandbox = false;
     int countries = 10;

@@ -105,6 +105,7 @@ void CountriesCache::update(std::unique_lock<std::mutex> &lock, bool readWhole)
     bool whole = readWhole || !held;
     std::size_t sitesMade = 0;
     std::exception_ptr failure;
+    const auto began = std::chrono::steady_clock::now();
     try {
         if (!whole) {
             const TreeChanges changes = m_source.changesAfter(held->number);
@@ -151,9 +152,11 @@ void CountriesCache::update(std::unique_lock<std::mutex> &lock, bool readWhole)
             // The versions before hold no counts to answer changes since them.
             m_versions.clear();
             ++m_builds.whole;
+            m_builds.wholeTime += std::chrono::steady_clock::now() - began;
         } else if (next != held) {
             ++m_builds.updates;
             m_builds.sites += sitesMade;
+            m_builds.updateTime += std::chrono::steady_clock::now() - began;
         }
         m_answer = next;
         m_answerReadAfter = readAfter;

@@ -4,6 +4,7 @@
 #include "VersionRing.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -81,6 +82,9 @@ public:
         std::uint64_t whole = 0;
         std::uint64_t updates = 0;
         std::uint64_t sites = 0;
+        // The time they took, reading included.
+        std::chrono::steady_clock::duration wholeTime {};
+        std::chrono::steady_clock::duration updateTime {};
     };
     [[nodiscard]] Builds builds() const;
 

@@ -48,6 +48,8 @@ struct HttpResponse
     [[nodiscard]] std::size_t bodySize() const { return body ? body->size() : piecesSize; }
 
     std::size_t piecesSize = 0;
+    // Set by the router: the index of the route that answered, -1 for none (404, 405).
+    int route = -1;
 };
 
 } // namespace tarvelo::server

@@ -23,11 +23,18 @@ void HttpRouter::prefix(std::string prefix, Handler handler)
     m_routes.push_back({ {}, std::move(prefix), true, std::move(handler) });
 }
 
+std::string HttpRouter::routeLabel(std::size_t index) const
+{
+    const Route &route = m_routes.at(index);
+    return route.isPrefix ? route.path + "*" : route.path;
+}
+
 HttpResponse HttpRouter::dispatch(const HttpRequest &request) const
 {
     HttpResponse response;
     bool pathKnown = false;
-    for (const Route &route : m_routes) {
+    for (std::size_t index = 0; index < m_routes.size(); ++index) {
+        const Route &route = m_routes[index];
         const bool pathMatches = route.isPrefix ? request.path.starts_with(route.path) : request.path == route.path;
         if (!pathMatches)
             continue;
@@ -50,6 +57,7 @@ HttpResponse HttpRouter::dispatch(const HttpRequest &request) const
             response = {};
             response.setJsonError(500, "internal server error");
         }
+        response.route = int(index);
         return response;
     }
     response.setJsonError(pathKnown ? 405 : 404, pathKnown ? "method not allowed" : "not found");

@@ -26,7 +26,12 @@ public:
     // method, 503 when the store cannot be reached, 500 when the handler throws anything
     // else (the reason goes to stderr, not to the client). A store that cannot be reached is
     // counted as an outage (StoreOutage) rather than logged request by request.
+    // The answer's `route` is the index of the route that gave it (-1 for 404 and 405).
     [[nodiscard]] HttpResponse dispatch(const HttpRequest &request) const;
+
+    // The routes by index, as metrics name them: the path, a prefix with "*" after it.
+    [[nodiscard]] std::size_t routeCount() const { return m_routes.size(); }
+    [[nodiscard]] std::string routeLabel(std::size_t index) const;
 
 private:
     struct Route

@@ -1,5 +1,6 @@
 #include "HttpService.h"
 
+#include "HttpMetrics.h"
 #include "HttpRouter.h"
 #include "HttpText.h"
 #include "ServerLog.h"
@@ -181,21 +182,51 @@ struct SharedPiecesBody
 
 } // namespace
 
+// One listening socket and the routes its connections are answered by, with the counters
+// those answers go to.
+struct HttpListener
+{
+    HttpListener(asio::io_context &ioc, const HttpRouter &router, HttpMetrics *metrics)
+        : acceptor(asio::make_strand(ioc))
+        , router(router)
+    {
+        if (!metrics)
+            return;
+        for (std::size_t i = 0; i < router.routeCount(); ++i)
+            routes.push_back(&metrics->route(router.routeLabel(i)));
+        unmatched = &metrics->route(HttpMetrics::kUnmatched);
+        refused = &metrics->route(HttpMetrics::kRefused);
+    }
+
+    // The counters of an answer from route `index` (-1: none), or nullptr without metrics.
+    [[nodiscard]] HttpMetrics::Route *routeMetrics(int index) const
+    {
+        return index >= 0 && std::size_t(index) < routes.size() ? routes[std::size_t(index)] : unmatched;
+    }
+
+    tcp::acceptor acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    const HttpRouter &router;
+    std::vector<HttpMetrics::Route *> routes; // by the router's index
+    HttpMetrics::Route *unmatched = nullptr;
+    HttpMetrics::Route *refused = nullptr;
+};
+
 class HttpService::Impl
 {
 public:
-    Impl(const HttpRouter &router, unsigned ioThreadsSetting)
+    Impl(const HttpRouter &router, unsigned ioThreadsSetting, HttpMetrics *metrics)
         : router(router)
+        , metrics(metrics)
         , ioThreads(HttpService::ioThreadsFor(ioThreadsSetting))
         , workers(HttpService::workerThreads(ioThreadsSetting))
-        , acceptor(asio::make_strand(ioc))
     {
     }
 
-    void accept();
-    // On the acceptor's strand: closes the acceptor and tells every open connection to
-    // finish. Run inside the loop, so the last reference to a connection is dropped on an
-    // I/O thread while the loop (and this object) still exist.
+    void accept(HttpListener &listener);
+    // On the I/O loop: closes the listeners and tells every open connection to finish. Run
+    // inside the loop, so the last reference to a connection is dropped on an I/O thread
+    // while the loop (and this object) still exist.
     void shutdown();
     void forget(const void *connection)
     {
@@ -204,11 +235,11 @@ public:
     }
 
     const HttpRouter &router;
+    HttpMetrics *const metrics;
     const unsigned ioThreads;
     asio::io_context ioc;
     asio::thread_pool workers;
-    tcp::acceptor acceptor;
-    std::optional<asio::steady_timer> acceptRetry;
+    std::vector<std::unique_ptr<HttpListener>> listeners;
     std::atomic<bool> stopping { false };
     std::mutex connectionsMutex;
     std::unordered_map<const void *, std::weak_ptr<HttpConnection>> connections;
@@ -219,12 +250,20 @@ public:
 class HttpConnection : public std::enable_shared_from_this<HttpConnection>
 {
 public:
-    HttpConnection(HttpService::Impl &service, tcp::socket socket)
+    HttpConnection(HttpService::Impl &service, const HttpListener &listener, tcp::socket socket)
         : m_service(service)
+        , m_listener(listener)
         , m_stream(std::move(socket))
     {
+        if (m_service.metrics)
+            m_service.metrics->connectionOpened();
     }
-    ~HttpConnection() { m_service.forget(this); }
+    ~HttpConnection()
+    {
+        if (m_service.metrics)
+            m_service.metrics->connectionClosed();
+        m_service.forget(this);
+    }
 
     void start() { readNext(); }
 
@@ -319,7 +358,7 @@ private:
         m_keepAlive = message.keep_alive();
         m_version = message.version();
         asio::post(m_service.workers, [self = shared_from_this(), request, work = asio::make_work_guard(executor())] {
-            auto response = std::make_shared<HttpResponse>(self->m_service.router.dispatch(*request));
+            auto response = std::make_shared<HttpResponse>(self->m_listener.router.dispatch(*request));
             asio::post(self->executor(), [self, response] { self->write(std::move(*response)); });
         });
     }
@@ -327,6 +366,7 @@ private:
     void write(HttpResponse response)
     {
         m_phase = Phase::Writing;
+        m_routeMetrics = m_listener.routeMetrics(response.route);
         send(std::move(response), m_keepAlive && !m_service.stopping);
     }
 
@@ -334,9 +374,13 @@ private:
     void refuse(const beast::error_code &ec)
     {
         rememberRequestLine();
+        m_routeMetrics = m_listener.refused;
         if (ec == beast::error::timeout) {
+            const double seconds = std::chrono::duration<double>(Clock::now() - m_started).count();
             ServerLog::line("%s %s 408 0 %.1fms (request deadline passed)", m_logMethod.c_str(), m_logTarget.c_str(),
-                            std::chrono::duration<double, std::milli>(Clock::now() - m_started).count());
+                            1000 * seconds);
+            if (m_routeMetrics)
+                m_routeMetrics->record(408, 0, seconds);
             return close();
         }
         const int status = refusalStatus(ec);
@@ -353,6 +397,7 @@ private:
     void refuseFraming(const char *fault)
     {
         rememberRequestLine();
+        m_routeMetrics = m_listener.refused;
         m_phase = Phase::Writing;
         m_version = 11;
         m_refusal = fault;
@@ -415,7 +460,10 @@ private:
 
     void logAnswer()
     {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_started).count();
+        const double ms = 1000 * seconds;
+        if (m_routeMetrics)
+            m_routeMetrics->record(int(m_response.result_int()), m_response.body().size, seconds);
         if (m_refusal) {
             ServerLog::line("%s %s %u %zu %.1fms (%s)", m_logMethod.c_str(), m_logTarget.c_str(), m_response.result_int(),
                             m_response.body().size, ms, m_refusal);
@@ -456,6 +504,8 @@ private:
     }
 
     HttpService::Impl &m_service;
+    const HttpListener &m_listener;
+    HttpMetrics::Route *m_routeMetrics = nullptr; // where the answer being sent is counted
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
@@ -471,30 +521,30 @@ private:
     const char *m_refusal = nullptr; // why the request was refused, for its log line
 };
 
-void HttpService::Impl::accept()
+void HttpService::Impl::accept(HttpListener &listener)
 {
-    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open())
+    listener.acceptor.async_accept(asio::make_strand(ioc), [this, &listener](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !listener.acceptor.is_open())
             return;
         if (ec) {
             // Out of descriptors, most likely: let the open connections finish some work.
-            acceptRetry.emplace(acceptor.get_executor(), std::chrono::milliseconds(50));
-            acceptRetry->async_wait([this](beast::error_code waitError) {
+            listener.acceptRetry.emplace(listener.acceptor.get_executor(), std::chrono::milliseconds(50));
+            listener.acceptRetry->async_wait([this, &listener](beast::error_code waitError) {
                 if (!waitError && !stopping)
-                    accept();
+                    accept(listener);
             });
             return;
         }
         if (stopping)
             return;
         socket.set_option(tcp::no_delay(true), ec);
-        auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
+        auto connection = std::make_shared<HttpConnection>(*this, listener, std::move(socket));
         {
             std::lock_guard lock(connectionsMutex);
             connections.emplace(connection.get(), connection);
         }
         asio::post(connection->executor(), [connection] { connection->start(); });
-        accept();
+        accept(listener);
     });
 }
 
@@ -511,8 +561,8 @@ std::size_t HttpService::workerThreads(unsigned ioThreads)
     return std::max<std::size_t>(8, 2 * std::size_t(ioThreadsFor(ioThreads)));
 }
 
-HttpService::HttpService(const HttpRouter &router, unsigned ioThreads)
-    : m_impl(std::make_unique<Impl>(router, ioThreads))
+HttpService::HttpService(const HttpRouter &router, unsigned ioThreads, HttpMetrics *metrics)
+    : m_impl(std::make_unique<Impl>(router, ioThreads, metrics))
 {
 }
 
@@ -523,13 +573,19 @@ HttpService::~HttpService()
 
 int HttpService::bind(const std::string &host, int port)
 {
+    return bind(host, port, m_impl->router);
+}
+
+int HttpService::bind(const std::string &host, int port, const HttpRouter &router)
+{
     beast::error_code ec;
     tcp::resolver resolver(m_impl->ioc);
     const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || endpoints.empty())
         return -1;
     const tcp::endpoint endpoint = endpoints.begin()->endpoint();
-    tcp::acceptor &acceptor = m_impl->acceptor;
+    auto listener = std::make_unique<HttpListener>(m_impl->ioc, router, m_impl->metrics);
+    tcp::acceptor &acceptor = listener->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec)
         acceptor.set_option(asio::socket_base::reuse_address(true), ec);
@@ -541,14 +597,17 @@ int HttpService::bind(const std::string &host, int port)
         acceptor.close(ec);
         return -1;
     }
-    return acceptor.local_endpoint().port();
+    const int bound = acceptor.local_endpoint().port();
+    m_impl->listeners.push_back(std::move(listener));
+    return bound;
 }
 
 bool HttpService::run()
 {
-    if (!m_impl->acceptor.is_open())
+    if (m_impl->listeners.empty())
         return false;
-    asio::post(m_impl->acceptor.get_executor(), [this] { m_impl->accept(); });
+    for (auto &listener : m_impl->listeners)
+        asio::post(listener->acceptor.get_executor(), [this, &listener = *listener] { m_impl->accept(listener); });
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < m_impl->ioThreads; ++i)
         threads.emplace_back([this] { m_impl->ioc.run(); });
@@ -561,10 +620,15 @@ bool HttpService::run()
 
 void HttpService::Impl::shutdown()
 {
-    beast::error_code ignored;
-    acceptor.close(ignored);
-    if (acceptRetry)
-        acceptRetry->cancel();
+    // Each acceptor is closed on its own strand, where its accepts run.
+    for (auto &listener : listeners) {
+        asio::post(listener->acceptor.get_executor(), [&listener = *listener] {
+            beast::error_code ignored;
+            listener.acceptor.close(ignored);
+            if (listener.acceptRetry)
+                listener.acceptRetry->cancel();
+        });
+    }
     std::vector<std::shared_ptr<HttpConnection>> open;
     {
         std::lock_guard lock(connectionsMutex);
@@ -585,7 +649,7 @@ void HttpService::stop()
     // the service while this thread is still returning from stop().
     Impl &impl = *m_impl;
     impl.stopping = true;
-    asio::post(impl.acceptor.get_executor(), [&impl] { impl.shutdown(); });
+    asio::post(impl.ioc, [&impl] { impl.shutdown(); });
 }
 
 } // namespace tarvelo::server

@@ -7,6 +7,7 @@
 
 namespace tarvelo::server {
 
+class HttpMetrics;
 class HttpRouter;
 
 // The server's HTTP/1.1 face on Boost.Beast: event-driven, so an idle or slow connection
@@ -26,8 +27,9 @@ public:
     static constexpr std::chrono::seconds kRequestDeadline { 10 };
     static constexpr std::chrono::seconds kWriteDeadline { 30 };
 
-    // ioThreads: the threads that move bytes; 0 takes one per core (at least 2).
-    explicit HttpService(const HttpRouter &router, unsigned ioThreads = 0);
+    // ioThreads: the threads that move bytes; 0 takes one per core (at least 2). With
+    // `metrics`, every answer and connection is counted there (it must outlive the service).
+    explicit HttpService(const HttpRouter &router, unsigned ioThreads = 0, HttpMetrics *metrics = nullptr);
     // The I/O threads for an ioThreads setting (0: one per core, at least 2).
     [[nodiscard]] static unsigned ioThreadsFor(unsigned ioThreads);
     // Requests handled at once (the threads of the handler pool) for an ioThreads setting:
@@ -40,6 +42,9 @@ public:
 
     // Binds the listening socket; port 0 picks a free one. Returns the bound port or -1.
     [[nodiscard]] int bind(const std::string &host, int port);
+    // Another listening socket whose requests go to routes of their own (the metrics
+    // listener's /metrics, which the public one does not serve). Before run().
+    [[nodiscard]] int bind(const std::string &host, int port, const HttpRouter &router);
     // Serves until stop(); returns false when serving could not start.
     bool run();
     // Safe from any thread: stops accepting, lets running requests finish and closes

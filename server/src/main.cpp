@@ -5,8 +5,10 @@
 #include "CommandLine.h"
 #include "CountriesCache.h"
 #include "DataGenerator.h"
+#include "HttpMetrics.h"
 #include "HttpRouter.h"
 #include "HttpService.h"
+#include "MetricsEndpoint.h"
 #include "RemotingGateway.h"
 #include "SampleData.h"
 #include "SessionToken.h"
@@ -137,16 +139,34 @@ int serve(const CommandLine &cl)
     // The change log's newest number: one indexed read, never the tree.
     StoreHealth health([&store] { (void)store->changeStamp(); });
     health.serveOn(router);
-    HttpService http(router, unsigned(cl.threads));
+    HttpMetrics metrics;
+    HttpRouter metricsRouter;
+    MetricsEndpoint::add(metricsRouter, metrics, countries);
+    HttpService http(router, unsigned(cl.threads), &metrics);
 
+    const auto shown = [](const std::string &host, int port) {
+        const bool ipv6 = host.find(':') != std::string::npos;
+        return (ipv6 ? "[" + host + "]" : host) + ':' + std::to_string(port);
+    };
     const int port = http.bind(cl.host, cl.port);
     if (port <= 0) {
         std::fprintf(stderr, "tarvelo-server: cannot listen on %s:%d\n", cl.host.c_str(), cl.port);
         return 1;
     }
-    const bool ipv6 = cl.host.find(':') != std::string::npos;
-    std::cout << "listening on " << (ipv6 ? "[" : "") << cl.host << (ipv6 ? "]" : "") << ':' << port << '\n'
-              << std::flush;
+    // Its own listener, so that the public one never serves the metrics.
+    int metricsPort = -1;
+    if (cl.metricsPort >= 0) {
+        metricsPort = http.bind(cl.metricsHost, cl.metricsPort, metricsRouter);
+        if (metricsPort <= 0) {
+            std::fprintf(stderr, "tarvelo-server: cannot listen for metrics on %s:%d\n", cl.metricsHost.c_str(),
+                         cl.metricsPort);
+            return 1;
+        }
+    }
+    std::cout << "listening on " << shown(cl.host, port) << '\n';
+    if (metricsPort > 0)
+        std::cout << "metrics on " << shown(cl.metricsHost, metricsPort) << '\n';
+    std::cout << std::flush;
 
     std::atomic<bool> signalled { false };
     std::thread stopper([&http, &health, &signalled, stopSignals] {

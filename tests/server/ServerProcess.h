@@ -80,12 +80,26 @@ public:
                 return false;
             out += m_process.readAllStandardOutput();
         }
+        m_stdout = out;
         const QByteArray line = out.left(out.indexOf('\n'));
         const QByteArray prefix = "listening on 127.0.0.1:";
         if (!line.startsWith(prefix))
             return false;
         m_port = line.mid(prefix.size()).toInt();
         return m_port > 0;
+    }
+
+    // The port of the metrics listener (started with --metrics-listen 127.0.0.1:0), from
+    // the line that follows "listening on"; 0 when none came.
+    int metricsPort()
+    {
+        const QByteArray prefix = "\nmetrics on 127.0.0.1:";
+        while (!m_stdout.contains(prefix) || !m_stdout.mid(m_stdout.indexOf(prefix) + 1).contains('\n')) {
+            if (!m_process.waitForReadyRead(10000))
+                return 0;
+            m_stdout += m_process.readAllStandardOutput();
+        }
+        return m_stdout.mid(m_stdout.indexOf(prefix) + prefix.size()).split('\n').front().toInt();
     }
 
     // SIGTERM, then the exit code (0 for a clean stop).
@@ -218,6 +232,7 @@ private:
     QString m_dbPath;
     QProcess m_process;
     QByteArray m_stderr;
+    QByteArray m_stdout;
     int m_port = 0;
     QNetworkAccessManager m_nam;
 };

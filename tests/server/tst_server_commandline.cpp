@@ -55,6 +55,38 @@ private slots:
         QTEST(cl->threads, "threads");
     }
 
+    void metricsListener_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("off unless given") << QStringLiteral("serve --db x.db") << QString() << -1;
+        QTest::newRow("IPv4 loopback") << QStringLiteral("serve --db x.db --metrics-listen 127.0.0.1:9464")
+                                       << QStringLiteral("127.0.0.1") << 9464;
+        QTest::newRow("anywhere in 127/8") << QStringLiteral("serve --db x.db --metrics-listen 127.8.9.10:0")
+                                           << QStringLiteral("127.8.9.10") << 0;
+        QTest::newRow("IPv6 loopback") << QStringLiteral("serve --db x.db --metrics-listen [::1]:9464") << QStringLiteral("::1") << 9464;
+        QTest::newRow("IPv4 loopback mapped to IPv6")
+            << QStringLiteral("serve --db x.db --metrics-listen [::ffff:127.0.0.1]:9464") << QStringLiteral("::ffff:127.0.0.1") << 9464;
+        QTest::newRow("localhost") << QStringLiteral("serve --db x.db --metrics-listen localhost:9464") << QStringLiteral("localhost") << 9464;
+        QTest::newRow("another machine's, when asked for")
+            << QStringLiteral("serve --db x.db --metrics-listen 10.0.0.2:9464 --metrics-allow-remote") << QStringLiteral("10.0.0.2") << 9464;
+        QTest::newRow("every interface, when asked for")
+            << QStringLiteral("serve --metrics-allow-remote --db x.db --metrics-listen 0.0.0.0:9464") << QStringLiteral("0.0.0.0") << 9464;
+    }
+    void metricsListener()
+    {
+        QFETCH(QString, arguments);
+        std::string error;
+        const auto cl = CommandLine::parse(words(arguments), error);
+        QVERIFY2(cl, error.c_str());
+        QTEST(QString::fromStdString(cl->metricsHost), "host");
+        QTEST(cl->metricsPort, "port");
+        // The public listener stays where it was.
+        QCOMPARE(cl->host, std::string("127.0.0.1"));
+        QCOMPARE(cl->port, 8080);
+    }
+
     void refused_data()
     {
         QTest::addColumn<QString>("arguments");
@@ -77,6 +109,20 @@ private slots:
                                                << QStringLiteral("--listen wants HOST:PORT, for example 127.0.0.1:8080");
         QTest::newRow("serve without a database") << QStringLiteral("serve --threads 2")
                                                   << QStringLiteral("serve needs --db DATABASE");
+        const QString remote = QStringLiteral(" is not a loopback address; add --metrics-allow-remote to serve the metrics "
+                                              "to other machines");
+        QTest::newRow("metrics on every interface") << QStringLiteral("serve --db x.db --metrics-listen 0.0.0.0:9464")
+                                                    << QStringLiteral("--metrics-listen 0.0.0.0") + remote;
+        QTest::newRow("metrics on every IPv6 interface") << QStringLiteral("serve --db x.db --metrics-listen [::]:9464")
+                                                         << QStringLiteral("--metrics-listen ::") + remote;
+        QTest::newRow("metrics on a private address") << QStringLiteral("serve --db x.db --metrics-listen 10.0.0.2:9464")
+                                                      << QStringLiteral("--metrics-listen 10.0.0.2") + remote;
+        QTest::newRow("metrics on a host name") << QStringLiteral("serve --db x.db --metrics-listen metrics.example.org:9464")
+                                                << QStringLiteral("--metrics-listen metrics.example.org") + remote;
+        QTest::newRow("metrics without a port") << QStringLiteral("serve --db x.db --metrics-listen 127.0.0.1")
+                                                << QStringLiteral("--metrics-listen wants HOST:PORT, for example 127.0.0.1:9464");
+        QTest::newRow("remote metrics without a listener") << QStringLiteral("serve --db x.db --metrics-allow-remote")
+                                                           << QStringLiteral("--metrics-allow-remote goes with --metrics-listen HOST:PORT");
     }
     void refused()
     {
