@@ -105,6 +105,12 @@ void OutboxSender::start(QNetworkAccessManager *network)
     sendNext();
 }
 
+void OutboxSender::stop()
+{
+    m_started = false;
+    m_pause.stop();
+}
+
 void OutboxSender::sendSoon()
 {
     if (!m_started)

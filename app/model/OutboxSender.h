@@ -31,6 +31,8 @@ public:
 
     // Starts sending what is waiting; later additions are sent as they come.
     void start(QNetworkAccessManager *network = nullptr);
+    // Sends nothing more until started again; a call under way still ends as it would.
+    void stop();
     // Sends now rather than after the pause (the network came back, an entry was sent again).
     void sendSoon();
 

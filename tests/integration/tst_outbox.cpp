@@ -77,6 +77,10 @@ int runChild(const QString &mode)
         OutboxSender::setPauses(std::chrono::milliseconds(20), std::chrono::milliseconds(100));
         OutboxSender::instance().start();
         const bool emptied = QTest::qWaitFor([] { return Outbox::instance().entries().empty() && !OutboxSender::instance().sending(); }, 60000);
+        // The last call's connection and refresh free themselves from the event loop: let them
+        // before the process ends, so nothing is left for the leak checker.
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::printf("%s\n", emptied ? "empty" : "left");
         std::fflush(stdout);
         return emptied ? 0 : 1;
@@ -169,6 +173,9 @@ private slots:
     void eachEntryOnceThroughKills()
     {
         const int rounds = qEnvironmentVariableIntValue("TARVELO_OUTBOX_KILLS") > 0 ? qEnvironmentVariableIntValue("TARVELO_OUTBOX_KILLS") : 12;
+        // Only the killed copies send here.
+        QTRY_VERIFY_WITH_TIMEOUT(!OutboxSender::instance().sending(), 20000);
+        OutboxSender::instance().stop();
         freshStore();
         writeConfig(m_server.url("/gateway.php"), m_server.url(""), m_session);
         const auto child = [](const QString &mode) {
