@@ -3,9 +3,13 @@
 # with 64 connections on /countries alone and mixed with gateway reads and writes; 500 idle
 # and slow connections held throughout (reopened when closed) while a fresh client is timed;
 # 64 keep-alive connections counted for answers; /countries under 0, 1 and 2 new comments a
-# second, sent on schedule. Prints requests/s, p99, errors (failed or non-2xx/3xx answers;
-# wrk waits up to 10 s for one), connections never answered, the write rate reached and the
-# server's memory (RSS) before, during and after.
+# second, sent on schedule; bursts of 1,500 connections that ask for the tree and read none
+# of it; SIGTERM with 1,500 connections held, round after round; the mixed load on
+# PostgreSQL while the database is stopped and started again. Prints requests/s, p99, errors
+# (failed or non-2xx/3xx answers; wrk waits up to 10 s for one), connections never answered,
+# the write rate reached, the exits, the outage's log lines and the server's memory (RSS)
+# before, during and after (5 s after the load: the server gives freed memory back once a
+# load is over).
 #
 # Usage: bench/soak.sh [--duration 60s] [--server PATH] [BUILD_DIR]
 #   --duration  length of each wrk run (default 60s; e.g. 10s to try it out)
@@ -21,7 +25,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --duration) duration=$2; shift 2 ;;
     --server) server=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -36,10 +40,20 @@ fi
 [ -x "$server" ] || { echo "no tarvelo-server at $server" >&2; exit 1; }
 clients="$root/bench/soak_clients.py"
 
-tmp=$(mktemp -d)
+tmp=$(mktemp -d /tmp/tarvelo-soak-XXXXXX)
 server_pid=
+pg_bin=
+pg_started=
+# PostgreSQL refuses to run as root; then it runs as nobody in a folder handed to it.
+as_owner=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_owner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  chown nobody:nogroup "$tmp"
+fi
+pg_ctl() { "${as_owner[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg.log" -w "$@" >/dev/null; }
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$pg_started" ] && pg_ctl -m fast stop 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -93,7 +107,7 @@ measure() { # write rate, wrk args...
   done
   wait "$wrk_pid" || true
   wait "$writer_pid" || true
-  sleep 2
+  sleep 5
   rps=$(awk '/Requests\/sec:/ { printf "%.0f", $2 }' "$tmp/wrk.out")
   rps=${rps:-0}
   p99=$(awk '$1 == "99%" { print $2 }' "$tmp/wrk.out")
@@ -167,4 +181,59 @@ for rate in 0 1 2; do
     "$(field p50)/$(field max) ms" "$(field unanswered)/$(field sent)" "$rss"
 done
 echo "RSS at the end: $(rss_mb) MB"
+
+echo
+echo "== bursts of 1,500 connections on the 100k tree: each asks for /countries and reads none of"
+echo "   it; held 2 s, then closed"
+printf '%-36s %16s\n' "run" "RSS MB b/d/a"
+python3 "$clients" burst "$port" "$SOAK_TARGET" 1500 3 "$server_pid" >"$tmp/burst.out"
+while read -r fields; do
+  printf '%-36s %16s\n' "100k tree: burst, round $(field round)" "$(field rss_before)/$(field rss_peak)/$(field rss_after)"
+done <"$tmp/burst.out"
+stop_server
+
+echo
+echo "== SIGTERM with 1,500 connections held (half idle, half with part of their headers sent),"
+echo "   5 rounds on the 100k tree; RSS before the connections, with them held, and the exit"
+python3 "$clients" stoprounds "$server" "$tmp/big.db" 1500 5 "$SOAK_TARGET" >"$tmp/stop.out"
+grep -v '=' "$tmp/stop.out" || true
+fields=$(grep '=' "$tmp/stop.out")
+printf '%-36s %12s %14s %16s\n' "run" "clean exits" "slowest exit" "RSS MB b/d/a"
+printf '%-36s %12s %14s %16s\n' "100k tree: SIGTERM, 1,500 held" "$(field clean)/$(field rounds)" "$(field exit_max) ms" \
+  "$(field rss_before)/$(field rss_held)/exit"
+
+for dir in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -t/ -k4 -n -r); do
+  [ -x "$dir/initdb" ] && [ -x "$dir/pg_ctl" ] && { pg_bin=$dir; break; }
+done
+echo
+if [ -z "$pg_bin" ]; then
+  echo "== no PostgreSQL outage row: initdb/pg_ctl not found (scripts/deps.sh installs postgresql)"
+  exit 0
+fi
+echo "== PostgreSQL outage on the 100k tree: the mixed load for $duration, the database stopped a"
+echo "   third of the way in (fast shutdown) and started again at two thirds"
+"${as_owner[@]}" "$pg_bin/initdb" -D "$tmp/pg" -U tarvelo -A trust -E UTF8 --locale=C >/dev/null
+pg_ctl -o "-c listen_addresses='' -k $tmp -c max_connections=300" start
+pg_started=1
+"$pg_bin/createdb" -h "$tmp" -U tarvelo soak
+pg_uri="postgresql:///soak?host=$tmp&user=tarvelo"
+"$server" copy-data --from "$tmp/big.db" --to "$pg_uri" 2>/dev/null
+start_server "$pg_uri"
+export SOAK_TARGET="/countries?id=1&sessionId=$session"
+third=$(awk -v s="$seconds" 'BEGIN { printf "%.1f", s / 3 }')
+( sleep "$third"; pg_ctl -m fast stop; sleep "$third"; pg_ctl -o "-c listen_addresses='' -k $tmp -c max_connections=300" start ) &
+driver=$!
+measure 0 -s "$tmp/mixed.lua" "http://127.0.0.1:$port"
+wait "$driver"
+log="$tmp/server.log"
+outage_lines=$(grep -c '^database unavailable: ' "$log" || true)
+count_lines=$(grep -c '^database still unavailable' "$log" || true)
+end_lines=$(grep -c '^database answering again' "$log" || true)
+failure_lines=$(grep -Ec '^(request failed|gateway: .* failed): ' "$log" || true)
+printf '%-36s %10s %9s %7s %16s %24s\n' "run" "requests/s" "p99" "errors" "RSS MB b/d/a" "log: start/count/end/each"
+printf '%-36s %10s %9s %7s %16s %24s\n' "100k tree on PostgreSQL: outage" "$rps" "$p99" "$errors" "$rss" \
+  "$outage_lines/$count_lines/$end_lines/$failure_lines"
+echo "   (errors: the /countries answered 503 while the database was away; \"each\": lines written for"
+echo "   one failed request, which an outage no longer writes)"
+grep -E '^database (still unavailable|answering again)' "$log" | sed 's/^/   /' || true
 stop_server

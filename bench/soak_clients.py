@@ -306,6 +306,38 @@ def rss_mb(pid):
     return None
 
 
+def cmd_burst(port, target, count, rounds, pid, settle=5):
+    """`rounds` bursts of `count` connections, each sending one request for `target` (gzip)
+    and reading none of its answer, held for 2 s and then closed; prints a line per round
+    with the server's RSS before it, its peak while held and `settle` seconds after the
+    last was closed (the server gives freed memory back once a load is over)."""
+    port, count, rounds, pid, settle = int(port), int(count), int(rounds), int(pid), float(settle)
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < count + 64:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 1024), hard))
+    request = b'GET ' + target.encode() + b' HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n'
+    for r in range(rounds):
+        before = rss_mb(pid)
+        held = []
+        for _ in range(count):
+            try:
+                s = socket.create_connection(('127.0.0.1', port), timeout=10)
+                s.sendall(request)
+                held.append(s)
+            except OSError:
+                break
+        peak = rss_mb(pid)
+        until = time.time() + 2
+        while time.time() < until:
+            peak = max(peak, rss_mb(pid) or 0)
+            time.sleep(0.1)
+        for s in held:
+            s.close()
+        time.sleep(settle)
+        print('round=%d held=%d rss_before=%s rss_peak=%s rss_after=%s' % (r + 1, len(held), before, peak, rss_mb(pid)))
+        sys.stdout.flush()
+
+
 def cmd_stoprounds(server, db, count, rounds, target):
     """Starts `server` on `db` `rounds` times; each time opens `count` connections (half
     idle, half with part of their headers sent), waits until a fresh request on the last
@@ -329,6 +361,8 @@ def cmd_stoprounds(server, db, count, rounds, target):
             statuses.append(None)
             continue
         port = int(line.strip().rsplit(':', 1)[1])
+        # The first answer waits for the tree's first read: measured from there on.
+        fresh_latency(port, target, limit=120)
         before.append(rss_mb(p.pid))
         held = []
         for i in range(count):

@@ -30,6 +30,15 @@ HttpMetrics::Route &HttpMetrics::route(const std::string &label)
     return m_routes.emplace_back(label);
 }
 
+std::uint64_t HttpMetrics::activity() const
+{
+    std::lock_guard lock(m_mutex);
+    std::uint64_t answers = 0;
+    for (const Route &r : m_routes)
+        answers += r.m_count.load(std::memory_order_relaxed);
+    return answers + m_closed.load(std::memory_order_relaxed);
+}
+
 void HttpMetrics::write(PrometheusText &out) const
 {
     constexpr auto relaxed = std::memory_order_relaxed;

@@ -52,7 +52,15 @@ public:
     [[nodiscard]] Route &route(const std::string &label);
 
     void connectionOpened() { m_open.fetch_add(1, std::memory_order_relaxed); }
-    void connectionClosed() { m_open.fetch_sub(1, std::memory_order_relaxed); }
+    void connectionClosed()
+    {
+        m_open.fetch_sub(1, std::memory_order_relaxed);
+        m_closed.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // A count that grows with every answer and every closed connection: how busy the
+    // server is, between two readings.
+    [[nodiscard]] std::uint64_t activity() const;
 
     // The families: tarvelo_http_requests_total, tarvelo_http_request_duration_seconds,
     // tarvelo_http_response_bytes_total, tarvelo_http_open_connections.
@@ -62,6 +70,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<Route> m_routes;
     std::atomic<std::int64_t> m_open { 0 };
+    std::atomic<std::uint64_t> m_closed { 0 };
 };
 
 } // namespace tarvelo::server

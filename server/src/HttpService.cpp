@@ -485,7 +485,10 @@ private:
 
     void drain()
     {
-        m_stream.async_read_some(asio::buffer(m_drainBuffer), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        // Made only for a connection that lingers, so the many that never do do not carry it.
+        if (!m_drainBuffer)
+            m_drainBuffer = std::make_unique<std::array<char, 16384>>();
+        m_stream.async_read_some(asio::buffer(*m_drainBuffer), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
             self->m_drained += n;
             if (ec || self->m_drained > kMaxDrainBytes)
                 return self->close();
@@ -510,7 +513,7 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     http::response<SharedPiecesBody> m_response;
-    std::array<char, 16384> m_drainBuffer {};
+    std::unique_ptr<std::array<char, 16384>> m_drainBuffer;
     std::size_t m_drained = 0;
     Phase m_phase = Phase::Idle;
     bool m_keepAlive = false;

@@ -8,6 +8,7 @@
 #include "HttpMetrics.h"
 #include "HttpRouter.h"
 #include "HttpService.h"
+#include "MemoryTrimmer.h"
 #include "MetricsEndpoint.h"
 #include "RemotingGateway.h"
 #include "SampleData.h"
@@ -143,6 +144,7 @@ int serve(const CommandLine &cl)
     HttpRouter metricsRouter;
     MetricsEndpoint::add(metricsRouter, metrics, countries);
     HttpService http(router, unsigned(cl.threads), &metrics);
+    MemoryTrimmer trimmer([&metrics] { return metrics.activity(); });
 
     const auto shown = [](const std::string &host, int port) {
         const bool ipv6 = host.find(':') != std::string::npos;
