@@ -14,7 +14,8 @@ class HttpRouter;
 // costs a socket and a buffer, never a thread. A few threads move bytes; the handlers
 // (which may wait on the database) run on a separate pool. Requests on one connection are
 // answered in the order they came, pipelined or not. One access-log line per request on
-// stderr, with session ids redacted.
+// stderr, with session ids redacted. Several listening sockets may share the threads, each
+// with routes of its own (the metrics listener's are not the public one's).
 class HttpService
 {
 public:

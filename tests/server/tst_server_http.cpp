@@ -1,6 +1,7 @@
 // The server's HTTP layer against clients that misbehave: dribbled headers, idle
 // connections by the hundred, pipelined requests, bodies over the limit however framed,
-// impossible lengths, and session ids hidden in odd parameter spellings.
+// impossible lengths, requests whose length could be read two ways (smuggling), and session
+// ids hidden in odd parameter spellings.
 #include "RawSocket.h"
 #include "ServerProcess.h"
 
