@@ -12,11 +12,13 @@ namespace model {
 
 namespace {
 
-// The refreshes started and not yet ended, the first one running.
+// The refreshes started and not yet ended, the first one running. Never destroyed: a
+// refresh owned by an object of static storage (the outbox's sender) goes at exit, and may
+// go after a list destroyed at exit would.
 QList<QPointer<TreeRefresh>> &queue()
 {
-    static QList<QPointer<TreeRefresh>> refreshes;
-    return refreshes;
+    static auto *refreshes = new QList<QPointer<TreeRefresh>>;
+    return *refreshes;
 }
 
 } // namespace

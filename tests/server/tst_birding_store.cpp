@@ -415,8 +415,14 @@ private:
             threads.emplace_back([&, t] {
                 BirdingStore &store = t % 2 ? *other : *s.store;
                 for (int i = 0; i < kEach; ++i) {
-                    const CreateResult r = store.createSite(siteIn(6, "Concurrent " + std::to_string(t * kEach + i)));
-                    indexes[t].push_back(r.outcome == CreateOutcome::Created ? r.index : 0);
+                    // A throw must not leave the thread: it would end the whole test program.
+                    try {
+                        const CreateResult r = store.createSite(siteIn(6, "Concurrent " + std::to_string(t * kEach + i)));
+                        indexes[t].push_back(r.outcome == CreateOutcome::Created ? r.index : 0);
+                    } catch (const std::exception &e) {
+                        qWarning("create failed: %s", e.what());
+                        indexes[t].push_back(0);
+                    }
                 }
             });
         }

@@ -169,6 +169,7 @@ private:
         std::vector<HeldTree> clients = { { {}, {}, false, 1 }, { {}, {}, true, 3 }, { {}, {}, false, 7 }, { {}, {}, true, 40 } };
         for (std::size_t i = 0; i < clients.size(); ++i) {
             const auto reply = full(*servers[i % servers.size()], m_session, clients[i].gzip);
+            QCOMPARE(reply.status, 200);
             clients[i].tree = QJsonDocument::fromJson(body(reply)).array();
             clients[i].etag = reply.etag;
         }
@@ -176,6 +177,7 @@ private:
             for (const QJsonValue &site : country.toObject()[QStringLiteral("sites")].toArray())
                 sites << site.toObject()[QStringLiteral("index")].toString();
         }
+        QVERIFY(!sites.isEmpty()); // comments are made on one of them
         int changesAnswers = 0;
         for (int step = 1; step <= steps; ++step) {
             ServerProcess &writer = *servers[random() % servers.size()];
