@@ -41,7 +41,8 @@ private slots:
     void cleanupTestCase()
     {
         m_http->stop();
-        m_serving.join();
+        if (m_serving.joinable()) // not when initTestCase failed to bind
+            m_serving.join();
         m_http.reset();
     }
 

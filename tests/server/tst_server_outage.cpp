@@ -62,7 +62,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        QCOMPARE(m_server->stop(), 0);
+        // Runs after a failed initTestCase too, which may have ended before the server was made.
+        if (m_server)
+            QCOMPARE(m_server->stop(), 0);
         QVERIFY2(m_postgres.stop(), qPrintable(m_postgres.error()));
     }
 
