@@ -59,6 +59,25 @@ InformationSummary sampleInfo()
     return {QStringLiteral("Spain"), QStringLiteral("Do\u00f1ana"), QStringLiteral("1 May"), QStringLiteral("Spoonbills & storks")};
 }
 
+// An access manager that notes each request in the order the app issues it, as "METHOD path":
+// requests issued one after the other may reach the stand-in over different connections, in
+// either order.
+class IssuingNetwork : public QNetworkAccessManager
+{
+public:
+    QStringList issued;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        const QByteArray verb = op == GetOperation    ? QByteArray("GET")
+                                : op == PostOperation ? QByteArray("POST")
+                                                      : request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+        issued << QString::fromLatin1(verb) + QLatin1Char(' ') + request.url().path();
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
 SiteSummary sampleSite()
 {
     SiteSummary s;
@@ -79,7 +98,7 @@ class TestFBProxy : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<HttpFixture> m_graph;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<IssuingNetwork> m_network;
     std::unique_ptr<social::GraphClient> m_client;
     bool m_pageTokenFails = false;
     // Requests carrying one of these tokens get this answer.
@@ -104,11 +123,24 @@ class TestFBProxy : public QObject
         QTest::qWaitFor([&] { return m_graph->requests().size() >= expected; }, 10000);
         // Requests that should not come would come from answers already in: let them arrive.
         QTest::qWait(expected == 0 ? 200 : 100);
+        return describedInIssueOrder(0);
+    }
+
+    // The requests the stand-in received from the `from`th on, described, in the order the app
+    // issued them; a request that arrived without having been issued is left out, so the
+    // lists differ.
+    QStringList describedInIssueOrder(qsizetype from) const
+    {
+        QList<HttpFixture::Request> arrived = m_graph->requests().mid(from);
         QStringList out;
-        for (const auto &r : m_graph->requests())
-            out << describe(r);
-        // Requests issued one after the other may arrive over different connections.
-        out.sort();
+        for (const QString &issued : m_network->issued.mid(from)) {
+            for (qsizetype i = 0; i < arrived.size(); ++i) {
+                if (QString::fromLatin1(arrived[i].method + ' ' + arrived[i].path) == issued) {
+                    out << describe(arrived.takeAt(i));
+                    break;
+                }
+            }
+        }
         return out;
     }
 
@@ -135,7 +167,7 @@ private slots:
             }
             return response;
         });
-        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network = std::make_unique<IssuingNetwork>();
         m_client = std::make_unique<social::GraphClient>(QUrl(m_graph->baseUrl() + QStringLiteral("/v23.0/")),
                                                          [] { return UserProxy::Token().value_or(QString()); },
                                                          m_network.get());
@@ -223,7 +255,7 @@ private slots:
         QTest::newRow("site, page feed: page token, then the page post it authorises")
             << false << true << true << QStringList{pageToken, pageFeed + pageSite + " [no header]"};
         QTest::newRow("site, both")
-            << true << true << true << QStringList{pageToken, meFeed + userSite + user, pageFeed + pageSite + " [no header]"};
+            << true << true << true << QStringList{meFeed + userSite + user, pageToken, pageFeed + pageSite + " [no header]"};
     }
     void requests()
     {
@@ -235,8 +267,20 @@ private slots:
         UserProxy::setAddBirderStream(pageFeed);
         FBProxy::setInfo(sampleInfo());
         FBProxy::setSite(sampleSite());
-        expected.sort();
+        // In the order issued: the user's feed first, and the page post only once the page
+        // token it carries has come back.
         QCOMPARE(sent([&] { site ? FBProxy::SendSiteInfo() : FBProxy::SendInfo(); }, int(expected.size())), expected);
+        QCOMPARE(m_graph->requests().size(), expected.size());
+        const auto arrivedAt = [&](const QString &method, const QString &path) {
+            for (qsizetype i = 0; i < m_graph->requests().size(); ++i)
+                if (m_graph->requests().at(i).method == method.toLatin1() && m_graph->requests().at(i).path == path.toLatin1())
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype pageToken = arrivedAt(QStringLiteral("GET"), QStringLiteral("/v23.0/") + kPage);
+        const qsizetype pagePost = arrivedAt(QStringLiteral("POST"), QStringLiteral("/v23.0/%1/feed").arg(kPage));
+        if (site && pagePost >= 0)
+            QVERIFY2(pageToken >= 0 && pageToken < pagePost, "the page post reached the server before the page token request");
     }
 
     void failedPageTokenRequestMakesNoPagePost()
@@ -370,12 +414,7 @@ private slots:
         ShareRecovery::instance().loginClosed();
         QVERIFY(QTest::qWaitFor([&] { return m_graph->requests().size() >= before + expected.size(); }, 10000));
         QTRY_COMPARE_WITH_TIMEOUT(answered.size(), int(m_graph->requests().size()), 10000);
-        QStringList again;
-        for (qsizetype i = before; i < m_graph->requests().size(); ++i)
-            again << describe(m_graph->requests().at(i));
-        again.sort();
-        expected.sort();
-        QCOMPARE(again, expected);
+        QCOMPARE(describedInIssueOrder(before), expected);
         QCOMPARE(wanted.size(), 1);
         QCOMPARE(ShareRecovery::instance().notice(), QString());
     }
