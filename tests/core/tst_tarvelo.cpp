@@ -26,12 +26,12 @@
 
 #include <zlib.h>
 
+#include <functional>
+#include <map>
+
 using namespace services::tarvelo;
 using namespace valueObjects;
 
-Q_DECLARE_METATYPE(HttpMethod)
-Q_DECLARE_METATYPE(FilterKind)
-Q_DECLARE_METATYPE(ResultType)
 Q_DECLARE_METATYPE(Fault::Kind)
 Q_DECLARE_METATYPE(HttpFixture::Pace)
 
@@ -84,6 +84,31 @@ public:
 
 private:
     long long m_start = -1;
+};
+
+// Notes the address of every request the service makes and sends it to the test's own server
+// instead, path and query kept: a call addressed to another host reaches 127.0.0.1 only.
+class LocalNetwork : public QNetworkAccessManager
+{
+public:
+    explicit LocalNetwork(QUrl local) : m_local(std::move(local)) {}
+    QList<QUrl> issued;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        issued << request.url();
+        QUrl url = request.url();
+        url.setScheme(m_local.scheme());
+        url.setHost(m_local.host());
+        url.setPort(m_local.port());
+        QNetworkRequest local(request);
+        local.setUrl(url);
+        return QNetworkAccessManager::createRequest(op, local, data);
+    }
+
+private:
+    QUrl m_local;
 };
 
 // Records the order of construction steps as a test subclass sees them.
@@ -142,66 +167,105 @@ private slots:
     void initTestCase() { _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base)); }
     void cleanupTestCase() { _Super_Tarvelo::setDataServiceBaseUrl(QString()); }
 
-    void operationTable_data()
+    // Each of the nine operations called as a caller calls it, against a local server: the
+    // method, path and parameters it received, the body's declared encoding, and (for the one
+    // operation that points away from the data service) the address the call was made to.
+    void eachOperationSends_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<HttpMethod>("method");
-        QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("contentType");
-        QTest::addColumn<FilterKind>("filter");
-        QTest::addColumn<ResultType>("resultType");
-        QTest::addColumn<QStringList>("urlParameters");
+        QTest::addColumn<QString>("address"); // scheme, host and path the call is made to; "" the data service's
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QStringList>("parameters"); // "name=value", decoded, in the order sent
 
-        const QString base = QString::fromLatin1(Base);
-        const QString form = QStringLiteral("application/x-www-form-urlencoded");
-        const QStringList idSession{QStringLiteral("id"), QStringLiteral("sessionId")};
-        const QStringList four{QStringLiteral("id"), QStringLiteral("sessionId"), QStringLiteral("site"), QStringLiteral("comment")};
-        const QStringList sight{QStringLiteral("sites"), QStringLiteral("id"), QStringLiteral("comment")};
-        using M = HttpMethod;
-        using F = FilterKind;
-        using R = ResultType;
-        QTest::newRow("1 getSites") << "getSites" << M::Get << base + "/sites" << idSession << form << F::Json << R::Sites << QStringList();
-        QTest::newRow("2 getUser") << "getUser" << M::Get << base + "/sites" << idSession << QString() << F::Json << R::Untyped << QStringList();
-        QTest::newRow("3 login") << "login" << M::Post << "https://www.facebook.com/dialog/oauth"
-                                 << QStringList{QStringLiteral("client_id"), QStringLiteral("redirect_uri")} << form << F::Xml
-                                 << R::Untyped << QStringList();
-        QTest::newRow("4 setSightings") << "setSightings" << M::Post << base + "/comments.php" << idSession << form << F::Json
-                                        << R::SetSightingReturn << QStringList();
-        QTest::newRow("5 getSighting") << "getSighting" << M::Get << base + "/sites" << four << QString() << F::Json << R::Untyped << QStringList();
-        QTest::newRow("6 setSighting") << "setSighting" << M::Post << base + "/sites" << four << form << F::Json << R::Untyped << QStringList();
-        QTest::newRow("7 setSight") << "setSight" << M::Get << base + "/{sites}/{id}{comment}" << sight << QString() << F::None
-                                    << R::Untyped << sight;
-        QTest::newRow("8 saveIT") << "saveIT" << M::Post << base + "/sites" << QStringList{QStringLiteral("mirt")} << form
-                                  << F::None << R::Untyped << QStringList();
-        QTest::newRow("9 getCountries") << "getCountries" << M::Get << base + "/countries" << idSession << QString() << F::Json
-                                        << R::Countries << QStringList();
+        const QStringList idSession{QStringLiteral("7"), QStringLiteral("s&e=ss ion+é")};
+        const QStringList idSessionSent{QStringLiteral("id=7"), QStringLiteral("sessionId=s&e=ss ion+é")};
+        const QStringList four{QStringLiteral("7"), QStringLiteral("s"), QStringLiteral("Coto"), QStringLiteral("a&b")};
+        const QStringList fourSent{QStringLiteral("id=7"), QStringLiteral("sessionId=s"), QStringLiteral("site=Coto"),
+                                   QStringLiteral("comment=a&b")};
+        QTest::newRow("getSites: GET /sites, id and session in the query")
+            << "getSites" << idSession << "" << QByteArray("GET") << QByteArray("/sites") << idSessionSent;
+        QTest::newRow("getUser: GET /sites like getSites") << "getUser" << idSession << "" << QByteArray("GET")
+                                                            << QByteArray("/sites") << idSessionSent;
+        QTest::newRow("login: POST to the social network's OAuth dialog, not the data service")
+            << "login" << QStringList{QStringLiteral("184298"), QStringLiteral("https://x.example/done?a=1&b=2")}
+            << "https://www.facebook.com/dialog/oauth" << QByteArray("POST") << QByteArray("/dialog/oauth")
+            << QStringList{QStringLiteral("client_id=184298"), QStringLiteral("redirect_uri=https://x.example/done?a=1&b=2")};
+        QTest::newRow("setSightings: POST /comments.php, parameters in the body")
+            << "setSightings" << idSession << "" << QByteArray("POST") << QByteArray("/comments.php") << idSessionSent;
+        QTest::newRow("getSighting: GET /sites, four parameters in order")
+            << "getSighting" << four << "" << QByteArray("GET") << QByteArray("/sites") << fourSent;
+        QTest::newRow("setSighting: POST /sites, four parameters in order")
+            << "setSighting" << four << "" << QByteArray("POST") << QByteArray("/sites") << fourSent;
+        QTest::newRow("setSight: GET, all three values in the path, no separator before the last")
+            << "setSight" << QStringList{QStringLiteral("a"), QStringLiteral("7"), QStringLiteral("x")} << ""
+            << QByteArray("GET") << QByteArray("/a/7x") << QStringList();
+        QTest::newRow("saveIT: POST /sites with mirt alone")
+            << "saveIT" << QStringList{QStringLiteral("m i&r=t")} << "" << QByteArray("POST") << QByteArray("/sites")
+            << QStringList{QStringLiteral("mirt=m i&r=t")};
+        QTest::newRow("getCountries: GET /countries, id and session in the query")
+            << "getCountries" << idSession << "" << QByteArray("GET") << QByteArray("/countries") << idSessionSent;
     }
-    void operationTable()
+    void eachOperationSends()
     {
         QFETCH(QString, name);
-        QFETCH(HttpMethod, method);
-        QFETCH(QString, url);
         QFETCH(QStringList, arguments);
-        QFETCH(QString, contentType);
-        QFETCH(FilterKind, filter);
-        QFETCH(ResultType, resultType);
-        QFETCH(QStringList, urlParameters);
+        QFETCH(QString, address);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QStringList, parameters);
 
-        QNetworkAccessManager network;
+        platform::LocalSharedStore::closeAll();
+        QFile::remove(platform::LocalSharedStore::open(QStringLiteral("Tarvelo2")).filePath());
+        platform::LocalSharedStore::closeAll();
+        HttpFixture server;
+        server.respond([](const HttpFixture::Request &request) {
+            if (request.path == "/dialog/oauth")
+                return HttpFixture::Response{200, QByteArray("<answer/>"), "text/xml"};
+            return HttpFixture::Response{200, QByteArray("[]")};
+        });
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        auto restoreBase = qScopeGuard([] { _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base)); });
+        LocalNetwork network(QUrl(server.baseUrl()));
         Tarvelo service(&network);
-        const int position = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0).toInt() - 1;
-        QCOMPARE(service.operations().size(), 9);
-        const Operation &op = service.operations().at(position);
-        QCOMPARE(op.name, name);
-        QCOMPARE(op.method, method);
-        QCOMPARE(op.url, url);
-        QCOMPARE(op.argumentNames, arguments);
-        QCOMPARE(op.contentType, contentType);
-        QCOMPARE(op.filter, filter);
-        QCOMPARE(op.resultType, resultType);
-        QCOMPARE(op.urlParameters, urlParameters);
-        QCOMPARE(service.operation(name), &op);
+
+        const QString &a0 = arguments.value(0);
+        const QString &a1 = arguments.value(1);
+        const QString &a2 = arguments.value(2);
+        const QString &a3 = arguments.value(3);
+        const std::map<QString, std::function<AsyncTokenPtr()>> calls{
+            {QStringLiteral("getSites"), [&] { return service.getSites(a0, a1); }},
+            {QStringLiteral("getUser"), [&] { return service.getUser(a0, a1); }},
+            {QStringLiteral("login"), [&] { return service.login(a0, a1); }},
+            {QStringLiteral("setSightings"), [&] { return service.setSightings(a0, a1); }},
+            {QStringLiteral("getSighting"), [&] { return service.getSighting(a0, a1, a2, a3); }},
+            {QStringLiteral("setSighting"), [&] { return service.setSighting(a0, a1, a2, a3); }},
+            {QStringLiteral("setSight"), [&] { return service.setSight(a0, a1, a2); }},
+            {QStringLiteral("saveIT"), [&] { return service.saveIT(a0); }},
+            {QStringLiteral("getCountries"), [&] { return service.getCountries(a0, a1); }},
+        };
+        QVERIFY(calls.at(name)());
+        (void)awaitOutcome(service);
+
+        QCOMPARE(network.issued.size(), 1);
+        const QUrl issued = network.issued.first();
+        QCOMPARE(issued.adjusted(QUrl::RemoveQuery).toString(),
+                 address.isEmpty() ? server.baseUrl() + QString::fromLatin1(path) : address);
+        QCOMPARE(server.requests().size(), 1);
+        const HttpFixture::Request &request = server.requests().first();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.path, path);
+        QStringList sent;
+        for (const auto &[key, value] : request.form())
+            sent << key + QLatin1Char('=') + value;
+        QCOMPARE(sent, parameters);
+        if (method == "POST") {
+            QVERIFY(request.query.isEmpty());
+            QCOMPARE(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        } else {
+            QVERIFY(request.body.isEmpty());
+        }
     }
 
     void constructionRunsTheHookBetweenTableAndInitialisation()
