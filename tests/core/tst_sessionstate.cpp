@@ -4,7 +4,11 @@
 
 #include <QTest>
 
+#include <QDirIterator>
+#include <QProcess>
+
 #include <cstdint>
+#include <cstdio>
 
 using model::proxy::CurrentProxy;
 using model::proxy::UserProxy;
@@ -12,6 +16,9 @@ using model::proxy::UserProxy;
 class TestSessionState : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit TestSessionState(TestHome &home) : m_home(home) {}
 
 private slots:
     // Runs first, before anything is assigned: what every start of the app sees.
@@ -58,30 +65,102 @@ private slots:
         QCOMPARE(other(), otherBefore);
     }
 
-    void userValuesAreStoredWithoutGuards()
+    // Each preference written as the Settings switches write it, then the app started again
+    // (a process of its own on the same device): every preference reads as it was left, none
+    // taking another's value; the token and the login flag are for one run only.
+    void nextRunSeesTheChoicesButNoToken_data()
     {
-        UserProxy::setToken(QStringLiteral(""));
-        QVERIFY(UserProxy::Token().has_value());
-        QVERIFY(UserProxy::Token()->isEmpty());
-        UserProxy::setToken(QStringLiteral("abc"));
-        QCOMPARE(*UserProxy::Token(), QStringLiteral("abc"));
-        UserProxy::setToken(std::nullopt);
-        QVERIFY(!UserProxy::Token().has_value());
-        UserProxy::setAddToStream(false);
-        UserProxy::setAddBirderStream(false);
-        UserProxy::setRetainInfo(false);
-        UserProxy::setLoggingIn(true);
-        QVERIFY(!UserProxy::AddToStream() && !UserProxy::AddBirderStream() && !UserProxy::RetainInfo());
-        QVERIFY(UserProxy::LoggingIn());
+        QTest::addColumn<bool>("retainInfo");
+        QTest::addColumn<bool>("userFeed");
+        QTest::addColumn<bool>("pageFeed");
+        QTest::newRow("all on") << true << true << true;
+        QTest::newRow("keeping the information off only") << false << true << true;
+        QTest::newRow("own feed off only") << true << false << true;
+        QTest::newRow("page feed off only") << true << true << false;
+        QTest::newRow("both feeds off, information kept") << true << false << false;
+        QTest::newRow("all off") << false << false << false;
     }
+    void nextRunSeesTheChoicesButNoToken()
+    {
+        QFETCH(bool, retainInfo);
+        QFETCH(bool, userFeed);
+        QFETCH(bool, pageFeed);
+        // From the opposite of each, so that a value that was not written shows.
+        UserProxy::setRetainInfo(!retainInfo);
+        UserProxy::setAddToStream(!userFeed);
+        UserProxy::setAddBirderStream(!pageFeed);
+        QVERIFY(UserProxy::WriteChoices());
+        UserProxy::setRetainInfo(retainInfo);
+        UserProxy::setAddToStream(userFeed);
+        UserProxy::setAddBirderStream(pageFeed);
+        UserProxy::setToken(QStringLiteral("EAAB-run-token"));
+        UserProxy::setLoggingIn(true);
+        QVERIFY(UserProxy::WriteChoices());
+
+        QCOMPARE(nextRun(), QStringLiteral("retainInfo=%1 addToStream=%2 addBirderStream=%3 token=none loggingIn=0")
+                                .arg(int(retainInfo))
+                                .arg(int(userFeed))
+                                .arg(int(pageFeed)));
+        // This run keeps what it was given, the empty token too.
+        QCOMPARE(UserProxy::Token(), std::optional<QString>(QStringLiteral("EAAB-run-token")));
+        UserProxy::setToken(QString());
+        QCOMPARE(UserProxy::Token(), std::optional<QString>(QString()));
+        QVERIFY(UserProxy::LoggingIn());
+        UserProxy::setToken(std::nullopt);
+        UserProxy::setLoggingIn(false);
+    }
+
+    // The token is a secret: no file of the device holds it, however the preferences around it
+    // are written.
+    void tokenNeverReachesTheDevice()
+    {
+        const QByteArray token = "EAAB-secret-4f9c27d1";
+        UserProxy::setToken(QString::fromLatin1(token));
+        UserProxy::setAddToStream(false);
+        UserProxy::setAddBirderStream(true);
+        UserProxy::setRetainInfo(false);
+        QVERIFY(UserProxy::WriteChoices());
+        QCOMPARE(nextRun().section(QLatin1Char(' '), 3, 3), QStringLiteral("token=none"));
+        int files = 0;
+        QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            QVERIFY2(!TestHome::read(path).contains(token), qPrintable(path));
+        }
+        QVERIFY(files > 0); // the preferences were written somewhere
+        UserProxy::setToken(std::nullopt);
+        UserProxy::setAddToStream(true);
+        UserProxy::setRetainInfo(true);
+        QVERIFY(UserProxy::WriteChoices());
+    }
+
+private:
+    // Starts the app's session state again in a process of its own, on the same device, and
+    // gives what it reads there.
+    static QString nextRun()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("read")});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            return QStringLiteral("the next run failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
+        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    }
+
+    TestHome &m_home;
 };
 
-// The offline store the preferences are read from lives in a home of the test's own.
-int main(int argc, char **argv)
+namespace {
+// The next run: what the session state holds as it starts.
+int readState(const QString &)
 {
-    TestHome home;
-    QCoreApplication app(argc, argv);
-    TestSessionState test;
-    return QTest::qExec(&test, argc, argv);
+    const std::optional<QString> &token = UserProxy::Token();
+    std::printf("retainInfo=%d addToStream=%d addBirderStream=%d token=%s loggingIn=%d\n", int(UserProxy::RetainInfo()),
+                int(UserProxy::AddToStream()), int(UserProxy::AddBirderStream()),
+                !token ? "none" : token->isEmpty() ? "empty" : "held", int(UserProxy::LoggingIn()));
+    return 0;
 }
+} // namespace
+
+int main(int argc, char **argv) { return TestHome::mainWithChildren<TestSessionState>(argc, argv, &readState); }
 #include "tst_sessionstate.moc"
