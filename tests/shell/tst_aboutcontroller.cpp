@@ -78,15 +78,6 @@ private slots:
         QVERIFY(b.booted());
         QCOMPARE(b.activated(), QStringLiteral("About"));
     }
-
-    void offlineNoticeWordForWord()
-    {
-        QCOMPARE(AboutController::offlineNotice(),
-                 QStringLiteral("You are currently offline. The first time you use this app you need to "
-                                "synchronise with the server. After synchronising you will be able to use "
-                                "the app offline. Please try using the app again when you have an internet "
-                                "connection."));
-    }
 };
 
 QTEST_APPLESS_MAIN(TestAboutController)

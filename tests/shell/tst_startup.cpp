@@ -294,6 +294,43 @@ private slots:
         QCOMPARE(firstStoredCountry(), QStringLiteral("Spain"));
     }
 
+    // Nothing stored and the server out of reach or failing: the About screen shows the offline
+    // notice in full, as a screen reader reads it, inside the window, with the tab bar hidden.
+    void offlineNoticeWordForWord_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nobody listens
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("nobody listens") << 0 << QByteArray();
+        QTest::newRow("server error") << 500 << QByteArray("{}");
+        QTest::newRow("malformed answer") << 200 << QByteArray("[{\"country\":");
+    }
+    void offlineNoticeWordForWord()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        CountriesProxy::setCountries(nullptr);
+        shell::StartupSync::setRetryPauses(std::chrono::hours(1), std::chrono::hours(1));
+        const auto restore = qScopeGuard([] { shell::StartupSync::setRetryPauses(std::chrono::seconds(5), std::chrono::seconds(60)); });
+        m_server.respond(HttpFixture::Response{status, body, "application/json", true});
+        Tarvelo::setDataServiceBaseUrl(status == 0 ? QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::closedPort())
+                                                   : m_server.baseUrl());
+        MainHarness main;
+        QVERIFY(main.window());
+        QTRY_COMPARE_WITH_TIMEOUT(main.aboutState(), QStringLiteral("NoData"), 10000);
+        QVERIFY(!main.tabBarVisible());
+        QQuickItem *label = ScreenHarness::item(main.about(), QStringLiteral("infoLabel"));
+        QVERIFY(label && label->isVisible());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name),
+                 QStringLiteral("You are currently offline. The first time you use this app you need to "
+                                "synchronise with the server. After synchronising you will be able to use "
+                                "the app offline. Please try using the app again when you have an internet "
+                                "connection."));
+        const QRectF shown = label->mapRectToScene(label->boundingRect());
+        QVERIFY(QRectF(QPointF(0, 0), main.window()->size()).contains(shown));
+    }
+
     // Nothing stored: the request goes out again by itself, after a pause that grows.
     void nothingStoredRetriesByItself()
     {
