@@ -1,8 +1,6 @@
 #include "TestHome.h"
-// The summaries the forms hand to FBProxy and which sharing switch starts posting on each form.
-#include "model/FormRules.h"
+// The summaries the forms hand to FBProxy.
 #include "model/FormSummaries.h"
-#include "model/proxy/UserProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
@@ -11,7 +9,6 @@
 using namespace valueObjects;
 using model::FormSummaries::countryNumbered;
 using model::FormSummaries::wholeNumber;
-using model::proxy::UserProxy;
 
 namespace {
 CountriesPtr country(Text name, Text index)
@@ -114,29 +111,6 @@ private slots:
         QCOMPARE(shown(summary.country), QStringLiteral("Spain"));
         QCOMPARE(shown(model::FormSummaries::site(inputs, country(Text(), "7")).country), QStringLiteral("<absent>"));
         QCOMPARE(shown(model::FormSummaries::site(inputs, nullptr).country), QStringLiteral("<absent>"));
-    }
-
-    void whichSwitchStartsSharing_data()
-    {
-        QTest::addColumn<bool>("userFeed");
-        QTest::addColumn<bool>("pageFeed");
-        QTest::addColumn<bool>("siteShares");
-        QTest::addColumn<bool>("infoShares");
-        QTest::newRow("both off") << false << false << false << false;
-        QTest::newRow("own feed only") << true << false << true << true;
-        QTest::newRow("page feed only: the information form starts nothing") << false << true << true << false;
-        QTest::newRow("both on") << true << true << true << true;
-    }
-    void whichSwitchStartsSharing()
-    {
-        QFETCH(bool, userFeed);
-        QFETCH(bool, pageFeed);
-        UserProxy::setAddToStream(userFeed);
-        UserProxy::setAddBirderStream(pageFeed);
-        QTEST(model::FormRules::AddSite.sharingWanted(), "siteShares");
-        QTEST(model::FormRules::AddInfo.sharingWanted(), "infoShares");
-        QVERIFY(model::FormRules::AddSite.shareBeforeRefresh);
-        QVERIFY(!model::FormRules::AddInfo.shareBeforeRefresh);
     }
 };
 

@@ -102,6 +102,22 @@ public:
         return texts;
     }
 
+    // The texts of every row of a list view, each row brought into view to be made: a list
+    // that grew past the screen keeps its last rows unmade. The view is left at its start.
+    [[nodiscard]] static QStringList allRowTexts(QQuickItem *list, const char *property)
+    {
+        QStringList texts;
+        const int count = list->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 2 /* ListView.Contain */));
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            texts << (row ? row->property(property).toString() : QString());
+        }
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        return texts;
+    }
+
     [[nodiscard]] static QQuickItem *find(QQuickItem *root, const QString &name)
     {
         if (!root)

@@ -119,6 +119,27 @@ inline QStringList posts(ServerProcess &server)
     return seen;
 }
 
+// The posts' texts as the birder reads them on the feeds, written out from what was typed and
+// where, with the lead texts of the default configuration.
+inline QString ownFeedSiteMessage(const QString &country, const QString &location, const QString &site, const QString &date)
+{
+    return QStringLiteral("I've just added a site!  Country: %1, Location: %2, Site Name: %3, Date: %4").arg(country, location, site, date);
+}
+inline QString pageSiteMessage(const QString &country, const QString &location, const QString &site, const QString &date)
+{
+    return QStringLiteral("I've just added some more information!  Country: %1, Location: %2, Site Name: %3, Date: %4")
+        .arg(country, location, site, date);
+}
+inline QString informationMessage(const QString &country, const QString &site, const QString &date, const QString &info)
+{
+    return QStringLiteral("I've just added some more information!  Country: %1, Location: %2, Date: %3, Info: %4")
+        .arg(country, site, date, info);
+}
+// The names of the stored tree's first country and of that country's first site, where the
+// forms the tests open add to.
+inline QString firstCountryName() { return model::proxy::CountriesProxy::Countries()->at(0)->country().toString(); }
+inline QString firstSiteName() { return model::proxy::CountriesProxy::Countries()->at(0)->sites()->at(0)->site().toString(); }
+
 // Fetches the tree the way the shell does at start-up and stores it.
 inline CountryTree synchronise()
 {

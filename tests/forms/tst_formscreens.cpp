@@ -169,7 +169,7 @@ private slots:
 
         QVERIFY(app.shows("Sites"));
         QTRY_COMPARE(app.find("sitesList")->property("count").toInt(), sitesBefore + 1);
-        QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Laguna del Test")));
+        QTRY_VERIFY(AppDriver::allRowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Laguna del Test")));
         QCOMPARE(sitesNamed(0, QStringLiteral("Laguna del Test")), 1);
         QCOMPARE(screens.seen(), (QStringList{"Sites", "AddSite", "Sites"}));
     }
@@ -202,6 +202,78 @@ private slots:
         QTRY_COMPARE(sitesNamed(0, QStringLiteral("Charca sin Facebook")), 1);
         QCOMPARE(screens.seen(), (QStringList{"Sites", "AddSite", "Sites"}));
         QVERIFY(!UserProxy::LoggingIn());
+    }
+
+    // The switches tapped off on the Settings tab, a token held: which posts reach the sandbox
+    // for each form, on which feed, under which token, with what text. The information form
+    // shares only when the own-feed switch is on; the site form when either is.
+    void settingsSwitchesDecideThePosts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("tappedOff");
+        // "me|user|site", "page|page|page site", "page|user|info"...: feed, kind of token and
+        // message (the site message for the user's feed, the page's site message, or the
+        // information message).
+        QTest::addColumn<QStringList>("posted");
+        const QStringList none;
+        const QStringList own{QStringLiteral("autoAddCheck")};
+        const QStringList page{QStringLiteral("autoAddBirderCheck")};
+        const QStringList both = own + page;
+        QTest::newRow("site, both on") << "AddSite" << none << QStringList{"me|user|site", "page|page|page site"};
+        QTest::newRow("site, own feed off: the page alone") << "AddSite" << own << QStringList{"page|page|page site"};
+        QTest::newRow("site, page off: the own feed alone") << "AddSite" << page << QStringList{"me|user|site"};
+        QTest::newRow("site, both off: nothing") << "AddSite" << both << none;
+        QTest::newRow("info, both on") << "AddInfo" << none << QStringList{"me|user|info", "page|user|info"};
+        QTest::newRow("info, own feed off: nothing, the page switch alone starts no post") << "AddInfo" << own << none;
+        QTest::newRow("info, page off: the own feed alone") << "AddInfo" << page << QStringList{"me|user|info"};
+        QTest::newRow("info, both off: nothing") << "AddInfo" << both << none;
+    }
+    void settingsSwitchesDecideThePosts()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, tappedOff);
+        QFETCH(QStringList, posted);
+        AppDriver &app = *m_app;
+        setSharing(true, true, sandboxToken(m_server));
+        app.main().selectTab(3);
+        QTRY_VERIFY(app.main().top(3));
+        QVERIFY(app.main().settle(3));
+        for (const QString &name : tappedOff) {
+            QQuickItem *box = AppDriver::find(app.main().top(3), name);
+            QVERIFY(box);
+            app.click(box);
+            QCOMPARE(box->state(), QStringLiteral("Unselected"));
+        }
+        const int postsBefore = int(posts(m_server).size());
+
+        OpenForm f;
+        QVERIFY(openForm(form, f));
+        TopScreens screens(app.main().stack(1));
+        app.click(app.input("dateTxt"));
+        app.type("24 Dec 2026");
+        QVERIFY(typeEntry(f));
+        app.click(f.button);
+        QVERIFY(app.shows(f.below.toLatin1().constData()));
+        QCOMPARE(screens.seen(), (QStringList{form, f.below}));
+
+        const QString date = QStringLiteral("24 Dec 2026");
+        const QMap<QString, QString> messages{
+            {QStringLiteral("site"), ownFeedSiteMessage(firstCountryName(), QString(), f.entry, date)},
+            {QStringLiteral("page site"), pageSiteMessage(firstCountryName(), QString(), f.entry, date)},
+            {QStringLiteral("info"), informationMessage(firstCountryName(), firstSiteName(), date, f.entry)},
+        };
+        QStringList expected;
+        for (const QString &post : posted) {
+            const QStringList parts = post.split(QLatin1Char('|'));
+            expected << (parts[0] == QLatin1String("page") ? kPage : parts[0]) + QLatin1Char('|') + parts[1] + QLatin1Char('|')
+                            + messages.value(parts[2]);
+        }
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, expected.size(), 10000);
+        QTest::qWait(200); // nothing more follows
+        QStringList sent = posts(m_server).mid(postsBefore);
+        sent.sort();
+        QCOMPARE(sent, expected);
     }
 
     // The own-feed switch turned off on the Settings tab holds after a restart: it shows off,
@@ -288,7 +360,7 @@ private slots:
 
         QVERIFY(app.shows("LatestInfo"));
         QTRY_COMPARE(app.find("commentsList")->property("count").toInt(), before + 1);
-        QTRY_VERIFY(AppDriver::rowTexts(app.find("commentsList"), "comment").contains(QStringLiteral("Hoopoe on the wall")));
+        QTRY_VERIFY(AppDriver::allRowTexts(app.find("commentsList"), "comment").contains(QStringLiteral("Hoopoe on the wall")));
         const auto site = model::proxy::CountriesProxy::Countries()->at(0)->sites()->at(0);
         QCOMPARE(commentsSaying(site->index(), QStringLiteral("Hoopoe on the wall")), 1);
     }
@@ -410,15 +482,16 @@ private slots:
 
         // The entry is listed on the screen below, once.
         QQuickItem *list = app.find(f.site ? "sitesList" : "commentsList");
-        QTRY_VERIFY_WITH_TIMEOUT(AppDriver::rowTexts(list, f.site ? "site" : "comment").contains(f.entry), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(AppDriver::allRowTexts(list, f.site ? "site" : "comment").contains(f.entry), 10000);
         QCOMPARE(timesStored(f), 1);
 
         QStringList expected;
         for (const QString &feed : posted) {
             const bool page = feed.startsWith(QLatin1String("page"));
-            const QString message = !f.site ? FBProxy::informationMessage(FBProxy::Info())
-                                    : page  ? FBProxy::pageSiteMessage(FBProxy::Site())
-                                            : FBProxy::userSiteMessage(FBProxy::Site());
+            // Nothing but the entry was typed.
+            const QString message = !f.site ? informationMessage(firstCountryName(), firstSiteName(), QString(), f.entry)
+                                    : page  ? pageSiteMessage(firstCountryName(), QString(), f.entry, QString())
+                                            : ownFeedSiteMessage(firstCountryName(), QString(), f.entry, QString());
             expected << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         expected.sort();
@@ -561,11 +634,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, 2, 10000);
         QStringList sent = posts(m_server).mid(postsBefore);
         sent.sort();
-        const auto &site = FBProxy::Site();
-        QCOMPARE(site.site, std::optional<QString>(QStringLiteral("Login test marsh")));
-        QCOMPARE(sent, (QStringList{kPage + "|page|" + FBProxy::pageSiteMessage(site),
-                                    "me|user|" + FBProxy::userSiteMessage(site)}));
-        QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Login test marsh")));
+        const QString marsh = QStringLiteral("Login test marsh");
+        QCOMPARE(sent, (QStringList{kPage + "|page|" + pageSiteMessage(firstCountryName(), QString(), marsh, QString()),
+                                    "me|user|" + ownFeedSiteMessage(firstCountryName(), QString(), marsh, QString())}));
+        QTRY_VERIFY(AppDriver::allRowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Login test marsh")));
     }
 };
 
