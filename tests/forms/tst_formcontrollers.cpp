@@ -127,14 +127,17 @@ private:
     {
         return posts(m_server).mid(before);
     }
-    static QStringList expectedPosts(const QString &form, const QStringList &feeds)
+    // The texts written out from the inputs Form fills in, for the form's entry.
+    static QStringList expectedPosts(const QString &form, const QString &entry, const QStringList &feeds)
     {
+        const QString date = QStringLiteral("23 Dec 2026");
+        const QString location = QStringLiteral("Near the dam");
         QStringList out;
         for (const QString &feed : feeds) {
             const bool page = feed.startsWith(QLatin1String("page"));
-            const QString message = form == QLatin1String("info") ? FBProxy::informationMessage(FBProxy::Info())
-                                    : page                        ? FBProxy::pageSiteMessage(FBProxy::Site())
-                                                                  : FBProxy::userSiteMessage(FBProxy::Site());
+            const QString message = form == QLatin1String("info") ? informationMessage(firstCountryName(), firstSiteName(), date, entry)
+                                    : page ? pageSiteMessage(firstCountryName(), location, entry, date)
+                                           : ownFeedSiteMessage(firstCountryName(), location, entry, date);
             out << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         out.sort();
@@ -266,7 +269,7 @@ private slots:
         // What was posted, on which feed with which token, and nothing else (the posts, if any,
         // went out before the refreshed tree arrived).
         QTRY_COMPARE_WITH_TIMEOUT(postsSince(postsBefore).size(), posted.size(), 10000);
-        QCOMPARE(sorted(postsSince(postsBefore)), expectedPosts(form, posted));
+        QCOMPARE(sorted(postsSince(postsBefore)), expectedPosts(form, entry, posted));
     }
 
     // The outcomes that end the call without an accepted entry.
@@ -461,7 +464,7 @@ private slots:
                                   : form == QLatin1String("site") ? QStringList{"me|user", "page|page"}
                                                                   : QStringList{"me|user", "page|user"};
         QTRY_COMPARE_WITH_TIMEOUT(postsSince(postsBefore).size(), feeds.size(), 10000);
-        QCOMPARE(sorted(postsSince(postsBefore)), expectedPosts(form, feeds));
+        QCOMPARE(sorted(postsSince(postsBefore)), expectedPosts(form, entry, feeds));
     }
 
     void layoutByProfile_data()

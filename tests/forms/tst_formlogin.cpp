@@ -87,10 +87,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, 2, 10000);
         QStringList sent = posts(m_server).mid(postsBefore);
         sent.sort();
-        const auto &site = FBProxy::Site();
-        QCOMPARE(sent, (QStringList{kPage + "|page|" + FBProxy::pageSiteMessage(site),
-                                    "me|user|" + FBProxy::userSiteMessage(site)}));
-        QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Dialog test pools")));
+        const QString pools = QStringLiteral("Dialog test pools");
+        QCOMPARE(sent, (QStringList{kPage + "|page|" + pageSiteMessage(firstCountryName(), QString(), pools, QString()),
+                                    "me|user|" + ownFeedSiteMessage(firstCountryName(), QString(), pools, QString())}));
+        QTRY_VERIFY(AppDriver::allRowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Dialog test pools")));
     }
 
     void dialogUnreachableThenCancel()
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(app.shows("LatestInfo"));
         QVERIFY(!UserProxy::LoggingIn());
         QVERIFY(!UserProxy::Token());
-        QTRY_VERIFY(AppDriver::rowTexts(app.find("commentsList"), "comment").contains(QStringLiteral("Cancelled login owl")));
+        QTRY_VERIFY(AppDriver::allRowTexts(app.find("commentsList"), "comment").contains(QStringLiteral("Cancelled login owl")));
         QCOMPARE(posts(m_server).mid(postsBefore), QStringList());
     }
 };

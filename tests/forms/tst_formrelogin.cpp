@@ -72,10 +72,11 @@ private:
         return true;
     }
 
-    [[nodiscard]] QStringList expectedSitePosts() const
+    // The two posts of a site added with nothing but its name typed.
+    [[nodiscard]] static QStringList expectedSitePosts(const QString &name)
     {
-        const auto &site = FBProxy::Site();
-        QStringList posts{kPage + "|page|" + FBProxy::pageSiteMessage(site), "me|user|" + FBProxy::userSiteMessage(site)};
+        QStringList posts{kPage + "|page|" + pageSiteMessage(firstCountryName(), QString(), name, QString()),
+                          "me|user|" + ownFeedSiteMessage(firstCountryName(), QString(), name, QString())};
         posts.sort();
         return posts;
     }
@@ -94,7 +95,7 @@ private:
         const int first = int(posts(m_server).size());
         QVERIFY(addSite("Before expiry marsh"));
         QVERIFY(app.shows("Sites"));
-        QTRY_COMPARE_WITH_TIMEOUT(postsSince(first), expectedSitePosts(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(postsSince(first), expectedSitePosts(QStringLiteral("Before expiry marsh")), 10000);
 
         QCOMPARE(exchange(m_server, "POST", QStringLiteral("/social/tokens/expire"), "reason=expired").status, 303);
         *postsBefore = int(posts(m_server).size());
@@ -135,7 +136,7 @@ private slots:
         QVERIFY(app.shows("Sites"));
         QVERIFY(UserProxy::Token() && !UserProxy::Token()->isEmpty());
         QVERIFY(FBProxy::Site().site == QStringLiteral("After expiry marsh"));
-        QTRY_COMPARE_WITH_TIMEOUT(postsSince(before), expectedSitePosts(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(postsSince(before), expectedSitePosts(QStringLiteral("After expiry marsh")), 10000);
         QCOMPARE(ShareRecovery::instance().waitingPosts(), 0);
         QVERIFY(!app.find(app.window()->contentItem(), "notSharedNotice")->isVisible());
     }
