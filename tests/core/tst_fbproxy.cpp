@@ -1,8 +1,8 @@
 #include "TestHome.h"
 // Social publishing: the three messages byte for byte, and for each pair of sharing switches
-// and kind of summary the exact Graph API requests (method, path, parameters, which token)
-// that reach a small Graph API stand-in; which refusals count as an invalid session, and the
-// refused post going out again, the same, after a new login.
+// and kind of summary the exact Graph API requests (method, path, parameters, which token) in
+// the order issued, as they reach a small Graph API stand-in; which refusals count as an
+// invalid session, and the refused post going out again, the same, after a new login.
 #include "core/HttpFixture.h"
 #include "model/GlobalSettings.h"
 #include "model/ShareRecovery.h"
