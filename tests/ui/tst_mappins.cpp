@@ -65,6 +65,7 @@ private slots:
     void whichSites();
     void boundsFiles_data();
     void boundsFiles();
+    void followsZoomAndPan_data();
     void followsZoomAndPan();
     void choosing();
     void refreshedTree();
@@ -167,32 +168,47 @@ void TestMapPins::boundsFiles()
     QTEST(c.pins()->rowCount(), "pins");
 }
 
+void TestMapPins::followsZoomAndPan_data()
+{
+    QTest::addColumn<QSizeF>("area");
+    QTest::addColumn<QRectF>("drawn"); // where the square picture is drawn before any zoom
+
+    QTest::newRow("tall area: the picture fills the width, centred down it")
+        << QSizeF(400, 600) << QRectF(0, 100, 400, 400);
+    QTest::newRow("wide area: the picture fills the height, centred across it")
+        << QSizeF(900, 500) << QRectF(200, 0, 500, 500);
+    QTest::newRow("square area") << QSizeF(300, 300) << QRectF(0, 0, 300, 300);
+}
+
 void TestMapPins::followsZoomAndPan()
 {
+    QFETCH(QSizeF, area);
+    QFETCH(QRectF, drawn);
     store(tree({country("Spain", "spain.png", {placed("Ebro Delta", 40.70, 0.75)})}));
     views::MapsController c;
     c.setRecord(QVariant::fromValue(CountriesProxy::Countries()->at(0)));
-    c.setScreenWidth(400);
-    c.setScreenHeight(600);
+    c.setScreenWidth(area.width());
+    c.setScreenHeight(area.height());
     c.screenActivated();
     c.pictureLoaded();
     QCOMPARE(c.pins()->rowCount(), 1);
     const QPointF pixel = c.pins()->pinAt(0)->point;
 
-    // The square picture fits the 400 wide area at 400 x 400, 100 below its top.
-    const double fit = 400.0 / 1280;
-    QCOMPARE(c.screenPoint(pixel), QPointF(fit * pixel.x(), 100 + fit * pixel.y()));
-    QCOMPARE(c.screenPoint({0, 0}), QPointF(0, 100));
-    QCOMPARE(c.screenPoint({1280, 1280}), QPointF(400, 500));
+    const double fit = drawn.width() / 1280;
+    const QPointF at(drawn.left() + fit * pixel.x(), drawn.top() + fit * pixel.y());
+    QCOMPARE(c.screenPoint(pixel), at);
+    QCOMPARE(c.screenPoint({0, 0}), drawn.topLeft());
+    QCOMPARE(c.screenPoint({1280, 1280}), drawn.bottomRight());
 
-    // Twice the size about the area's centre (200, 300), then moved.
+    // Twice the size about the area's centre, then moved.
+    const QPointF centre(area.width() / 2, area.height() / 2);
     c.zoom(2, 2);
     c.pan(30, -20);
-    QCOMPARE(c.screenPoint(pixel), QPointF(200 + 2 * (fit * pixel.x() - 200) + 30, 300 + 2 * (100 + fit * pixel.y() - 300) - 20));
-    // A stretch moves pins across, not down.
+    QCOMPARE(c.screenPoint(pixel), centre + 2 * (at - centre) + QPointF(30, -20));
+    // A stretch across moves pins across only, about the re-centred picture.
     c.zoom(1.5, 1);
-    QCOMPARE(c.screenPoint({640, 640}), QPointF(200, 300));
-    QCOMPARE(c.screenPoint({1280, 640}), QPointF(200 + 3 * 200, 300));
+    QCOMPARE(c.screenPoint({640, 640}), centre);
+    QCOMPARE(c.screenPoint({1280, 640}), centre + QPointF(3 * drawn.width() / 2, 0));
 }
 
 void TestMapPins::choosing()

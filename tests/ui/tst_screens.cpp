@@ -49,6 +49,7 @@ private slots:
     void mapsZoomAndPan();
     void mapsPinch();
     void mapsGesturesDetachWhenCovered();
+    void mapsPinsStayOnTheirSpots_data();
     void mapsPinsStayOnTheirSpots();
     void mapsPinOpensLatestInfo_data();
     void mapsPinOpensLatestInfo();
@@ -559,8 +560,24 @@ static QPointF centreOf(QQuickItem *pin, QQuickItem *area)
 
 static bool near(QPointF a, QPointF b) { return QLineF(a, b).length() < 0.01; }
 
+void TestScreens::mapsPinsStayOnTheirSpots_data()
+{
+    QTest::addColumn<double>("appDpi");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("phone") << 160.0 << QSize(320, 480);
+    QTest::newRow("240 dpi") << 240.0 << QSize(480, 800);
+    QTest::newRow("320 dpi") << 320.0 << QSize(640, 960);
+    QTest::newRow("tablet") << 160.0 << QSize(768, 1024);
+    QTest::newRow("playbook") << 160.0 << QSize(600, 1024);
+    QTest::newRow("a window wider than tall") << 160.0 << QSize(900, 500);
+}
+
 void TestScreens::mapsPinsStayOnTheirSpots()
 {
+    QFETCH(double, appDpi);
+    QFETCH(QSize, size);
+    m_harness = std::make_unique<ScreenHarness>(profileFacts(appDpi, size));
     store(placedSpain());
     QQuickItem *screen = m_harness->open(QStringLiteral("Maps"), QVariant::fromValue(CountriesProxy::Countries()->at(0)));
     auto *controller = controllerOf<views::MapsController>(screen);
@@ -579,7 +596,9 @@ void TestScreens::mapsPinsStayOnTheirSpots()
     const QPointF spot(344.512367, 975.162395);
     QVERIFY2(near(centreOf(donana, area), drawnAt(image, area, spot)),
              qPrintable(QStringLiteral("pin at %1,%2").arg(centreOf(donana, area).x()).arg(centreOf(donana, area).y())));
-    const QSizeF size(donana->width(), donana->height());
+    // Big enough to tap in every profile.
+    QVERIFY(donana->width() >= 36);
+    const QSizeF pinSize(donana->width(), donana->height());
 
     // Zoomed, moved and stretched, the pin stays on its spot at its own size.
     controller->zoom(2, 2);
@@ -588,7 +607,7 @@ void TestScreens::mapsPinsStayOnTheirSpots()
     controller->zoom(1.25, 0.8);
     controller->pan(-12, 7);
     QVERIFY(near(centreOf(donana, area), drawnAt(image, area, spot)));
-    QCOMPARE(QSizeF(donana->width(), donana->height()), size);
+    QCOMPARE(QSizeF(donana->width(), donana->height()), pinSize);
     QCOMPARE(donana->scale(), 1.0);
 
     // Moved off the map area, a pin is hidden rather than left for Tab to find.
