@@ -9,6 +9,7 @@ Item {
     id: layer
     property MapsController controller: null
     property real pinSize: 36
+    property real labelSize: 14
     readonly property alias repeater: pins
 
     Repeater {
@@ -25,6 +26,7 @@ Item {
             readonly property MapsController mapsController: pin.pinLayer ? pin.pinLayer.controller : null
             objectName: "mapPin"
             label: pin.site
+            labelSize: pin.pinLayer ? pin.pinLayer.labelSize : 14
             width: pin.pinLayer ? pin.pinLayer.pinSize : 0
             height: pin.width
             x: pin.mapsController ? pin.mapsController.pictureLeft + pin.mapsController.pictureScaleX * pin.pictureX - pin.width / 2 : 0

@@ -163,6 +163,7 @@ Item {
             anchors.fill: parent
             controller: maps.controller
             pinSize: Math.max(36, 48 * maps.boardScale)
+            labelSize: Math.max(13, 22 * maps.boardScale)
         }
 
         BusyIndicator {

@@ -596,8 +596,18 @@ void TestScreens::mapsPinsStayOnTheirSpots()
     const QPointF spot(344.512367, 975.162395);
     QVERIFY2(near(centreOf(donana, area), drawnAt(image, area, spot)),
              qPrintable(QStringLiteral("pin at %1,%2").arg(centreOf(donana, area).x()).arg(centreOf(donana, area).y())));
-    // Big enough to tap in every profile.
+    // Big enough to tap in every profile; with the focus its name shows whole, inside the map area.
     QVERIFY(donana->width() >= 36);
+    QQuickItem *tag = ScreenHarness::item(donana, QStringLiteral("pinTag"));
+    QVERIFY(!tag->isVisible());
+    donana->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tag->isVisible());
+    const QRectF tagRect = tag->mapRectToItem(area, QRectF(0, 0, tag->width(), tag->height()));
+    QVERIFY2(QRectF(0, 0, area->width(), area->height()).contains(tagRect),
+             qPrintable(QStringLiteral("tag at %1,%2 %3x%4").arg(tagRect.x()).arg(tagRect.y()).arg(tagRect.width()).arg(tagRect.height())));
+    QQuickItem *name = tag->childItems().value(0);
+    QCOMPARE(name->property("text").toString(), QStringLiteral("Do\u00f1ana"));
+    QVERIFY(!name->property("truncated").toBool());
     const QSizeF pinSize(donana->width(), donana->height());
 
     // Zoomed, moved and stretched, the pin stays on its spot at its own size.
@@ -609,6 +619,14 @@ void TestScreens::mapsPinsStayOnTheirSpots()
     QVERIFY(near(centreOf(donana, area), drawnAt(image, area, spot)));
     QCOMPARE(QSizeF(donana->width(), donana->height()), pinSize);
     QCOMPARE(donana->scale(), 1.0);
+
+    // In the map area's top left corner the tag moves below the pin and stays inside sideways.
+    const QPointF corner = centreOf(donana, area);
+    controller->pan(5 - corner.x(), 5 - corner.y());
+    QVERIFY(donana->isVisible());
+    const QRectF cornerTag = tag->mapRectToItem(area, QRectF(0, 0, tag->width(), tag->height()));
+    QVERIFY2(QRectF(0, 0, area->width(), area->height()).contains(cornerTag),
+             qPrintable(QStringLiteral("tag at %1,%2").arg(cornerTag.x()).arg(cornerTag.y())));
 
     // Moved off the map area, a pin is hidden rather than left for Tab to find.
     controller->pan(-10 * area->width(), 0);
