@@ -578,6 +578,8 @@ void TestScreens::mapsPinsStayOnTheirSpots()
     QFETCH(double, appDpi);
     QFETCH(QSize, size);
     m_harness = std::make_unique<ScreenHarness>(profileFacts(appDpi, size));
+    // The focus tag below needs the window to take the focus.
+    QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
     store(placedSpain());
     QQuickItem *screen = m_harness->open(QStringLiteral("Maps"), QVariant::fromValue(CountriesProxy::Countries()->at(0)));
     auto *controller = controllerOf<views::MapsController>(screen);
@@ -662,6 +664,7 @@ void TestScreens::mapsPinOpensLatestInfo()
     } else if (how == QLatin1String("tap")) {
         m_harness->click(ebro);
     } else {
+        QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
         // The pins follow the back button and the map area in the Tab chain, in list order.
         for (int tab = 0; tab < 6 && m_harness->window()->activeFocusItem() != ebro; ++tab)
             QTest::keyClick(m_harness->window(), Qt::Key_Tab);
