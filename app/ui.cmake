@@ -19,7 +19,7 @@ file(GLOB TARVELO_UI_CPP CONFIGURE_DEPENDS
 file(GLOB_RECURSE TARVELO_UI_ASSETS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.png
   ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.jpg ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.ttf
-  ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.otf)
+  ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.otf ${CMAKE_CURRENT_SOURCE_DIR}/assets/maps/*.json)
 
 # qt_add_qml_module wants paths relative to this folder.
 foreach(list TARVELO_UI_QML TARVELO_UI_CPP TARVELO_UI_ASSETS)

@@ -4,7 +4,8 @@ import Tarvelo
 
 // A country's map picture from the installed maps folder, zoomed with a pinch (or the mouse
 // wheel) and moved with a drag. The gestures are on while the picture is shown and the screen
-// is active; a country without a usable map shows a notice instead.
+// is active; a country without a usable map shows a notice instead. The country's sites with a
+// position on the picture carry a pin that opens their latest information.
 Item {
     id: maps
     objectName: "Maps"
@@ -23,6 +24,7 @@ Item {
     readonly property alias mapArea: mapArea
     readonly property alias pinchHandler: pinch
     readonly property alias dragHandler: drag
+    readonly property alias pins: pins
     // The same board scale as the screens drawn over the art pieces.
     readonly property real boardScale: width / 640
 
@@ -37,6 +39,7 @@ Item {
         screenWidth: mapArea.width
         screenHeight: mapArea.height
         onGestureInputWanted: App.inputMode = "gesture"
+        onSiteChosen: (site) => maps.StackView.view.push(Qt.resolvedUrl("LatestInfo.qml"), { record: site })
     }
 
     // The title board of the other screens (taken from an art piece without texts), with its
@@ -151,6 +154,16 @@ Item {
                 else if (status === Image.Error)
                     controller.pictureFailed()
             }
+        }
+
+        // Outside the zoomed picture, over it.
+        MapPinLayer {
+            id: pins
+            objectName: "mapPins"
+            anchors.fill: parent
+            controller: maps.controller
+            pinSize: Math.max(36, 48 * maps.boardScale)
+            labelSize: Math.max(13, 22 * maps.boardScale)
         }
 
         BusyIndicator {

@@ -1,11 +1,70 @@
 #include "MapsController.h"
 
 #include "PictureFileRule.h"
+#include "TreeLookup.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/CurrentProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
+#include "valueObjects/Sites.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace views {
 
-MapsController::MapsController(QObject *parent) : QObject(parent) {}
+using model::proxy::CurrentProxy;
+
+namespace {
+
+// The bounds file beside a picture: its name with the suffix ".json" instead of the picture's.
+QString boundsPathOf(const QUrl &picture)
+{
+    QString path;
+    if (picture.scheme() == QLatin1String("qrc"))
+        path = QLatin1Char(':') + picture.path();
+    else if (picture.isLocalFile())
+        path = picture.toLocalFile();
+    else
+        return {};
+    const QFileInfo info(path);
+    const QString base = info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.path() + QLatin1Char('/') + base + QStringLiteral(".json");
+}
+
+bool sameCountry(const valueObjects::CountriesPtr &a, const valueObjects::CountriesPtr &b)
+{
+    return a && b && (a == b || (a->index() == b->index() && a->country() == b->country()));
+}
+
+// The record's country in the stored tree: at CurrentProxy.CountryIndex when the Sites screen
+// opened this one, else wherever the tree holds it (after a refresh the record is an older
+// copy); -1 when the tree holds it nowhere.
+int positionInTree(const valueObjects::CountryTree &tree, const valueObjects::CountriesPtr &record)
+{
+    if (!tree || !record)
+        return -1;
+    const int current = CurrentProxy::CountryIndex();
+    if (sameCountry(TreeLookup::countryAt(tree, current), record))
+        return current;
+    for (std::size_t i = 0; i < tree->size(); ++i) {
+        if (sameCountry(tree->at(i), record))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+MapsController::MapsController(QObject *parent) : QObject(parent), m_pins(this)
+{
+    // A refresh that lands while the map is shown moves, adds or drops pins.
+    connect(&model::proxy::TreeNotice::instance(), &model::proxy::TreeNotice::treeReplaced, this, [this] {
+        if (m_bounds)
+            placePins();
+    });
+}
 
 void MapsController::setRecord(const QVariant &record)
 {
@@ -49,6 +108,8 @@ void MapsController::setScreenHeight(double height)
 
 void MapsController::showNotice(const QString &text)
 {
+    m_bounds.reset();
+    m_pins.clear();
     m_noticeText = text;
     m_imageVisible = false;
     m_noticeVisible = true;
@@ -81,6 +142,10 @@ void MapsController::screenActivated()
         showNotice(tr("The map of this country could not be loaded."));
         return;
     }
+    // A picture without a usable bounds file is shown as before, without pins.
+    m_bounds = model::MapBounds::readFile(boundsPathOf(m_mapURL));
+    placePins();
+    emit transformChanged();
     if (m_mapURL == m_loadedURL) {
         // MapImage still holds this picture from an earlier activation and will not load it
         // again: run the steps of a finished load now so the gestures come back.
@@ -121,6 +186,59 @@ void MapsController::pictureFailed()
 {
     m_loadedURL.clear();
     showNotice(tr("The map of this country could not be loaded."));
+}
+
+void MapsController::placePins()
+{
+    if (!m_bounds) {
+        m_pins.clear();
+        return;
+    }
+    const valueObjects::CountryTree tree = model::proxy::CountriesProxy::Countries();
+    m_countryPosition = positionInTree(tree, m_record);
+    m_pins.place(m_countryPosition < 0 ? nullptr : TreeLookup::sitesAt(tree, m_countryPosition), m_bounds);
+}
+
+void MapsController::choosePin(int row)
+{
+    const MapPinsModel::Pin *pin = m_pins.pinAt(row);
+    if (!pin)
+        return;
+    // The Latest information screen reads the comments at these positions.
+    if (m_countryPosition != CurrentProxy::CountryIndex())
+        CurrentProxy::setCountryIndex(m_countryPosition);
+    CurrentProxy::setSiteIndex(pin->siteIndex);
+    emit siteChosen(QVariant::fromValue(pin->record));
+}
+
+double MapsController::fitFactor() const
+{
+    if (!m_bounds)
+        return 1;
+    const QSizeF picture = m_bounds->pictureSize();
+    return std::min(m_transform.width() / picture.width(), m_transform.height() / picture.height());
+}
+
+QPointF MapsController::fitOffset() const
+{
+    if (!m_bounds)
+        return {};
+    // MapImage keeps the picture's proportions and centres it in its own rectangle.
+    const QSizeF shown = m_bounds->pictureSize() * fitFactor();
+    return {(m_transform.width() - shown.width()) / 2, (m_transform.height() - shown.height()) / 2};
+}
+
+double MapsController::pictureLeft() const { return m_transform.x() + m_transform.scaleX() * fitOffset().x(); }
+
+double MapsController::pictureTop() const { return m_transform.y() + m_transform.scaleY() * fitOffset().y(); }
+
+double MapsController::pictureScaleX() const { return m_transform.scaleX() * fitFactor(); }
+
+double MapsController::pictureScaleY() const { return m_transform.scaleY() * fitFactor(); }
+
+QPointF MapsController::screenPoint(QPointF picturePixel) const
+{
+    return {pictureLeft() + pictureScaleX() * picturePixel.x(), pictureTop() + pictureScaleY() * picturePixel.y()};
 }
 
 void MapsController::zoom(double factorX, double factorY)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MapPinsModel.h"
 #include "MapTransform.h"
 #include "valueObjects/RecordTypes.h"
 
@@ -11,8 +12,9 @@
 namespace views {
 
 // The rules of the Maps screen: which picture the country's mapURL names inside the maps
-// folder (or the notice instead), zoom and pan of the loaded picture, and the gesture
-// handlers, attached once the picture has loaded and detached when the screen stops being active.
+// folder (or the notice instead), zoom and pan of the loaded picture, the gesture
+// handlers, attached once the picture has loaded and detached when the screen stops being active,
+// and the pins of the country's sites, placed by the bounds file beside the picture.
 class MapsController : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,14 @@ class MapsController : public QObject
     Q_PROPERTY(double imageScaleY READ imageScaleY NOTIFY transformChanged)
     Q_PROPERTY(double imageWidth READ imageWidth NOTIFY transformChanged)
     Q_PROPERTY(double imageHeight READ imageHeight NOTIFY transformChanged)
+    // The pins of the sites with a position on the picture (none without its bounds file).
+    Q_PROPERTY(views::MapPinsModel *pins READ pins CONSTANT)
+    // Where a pixel of the picture is on the screen, zoom and pan included:
+    // (pictureLeft + pictureScaleX * x, pictureTop + pictureScaleY * y) in the map area.
+    Q_PROPERTY(double pictureLeft READ pictureLeft NOTIFY transformChanged)
+    Q_PROPERTY(double pictureTop READ pictureTop NOTIFY transformChanged)
+    Q_PROPERTY(double pictureScaleX READ pictureScaleX NOTIFY transformChanged)
+    Q_PROPERTY(double pictureScaleY READ pictureScaleY NOTIFY transformChanged)
 
 public:
     static constexpr const char *DefaultMapsFolder = "qrc:/Tarvelo/assets/maps/";
@@ -67,6 +77,13 @@ public:
     [[nodiscard]] double imageScaleY() const { return m_transform.scaleY(); }
     [[nodiscard]] double imageWidth() const { return m_transform.width(); }
     [[nodiscard]] double imageHeight() const { return m_transform.height(); }
+    [[nodiscard]] MapPinsModel *pins() { return &m_pins; }
+    [[nodiscard]] double pictureLeft() const;
+    [[nodiscard]] double pictureTop() const;
+    [[nodiscard]] double pictureScaleX() const;
+    [[nodiscard]] double pictureScaleY() const;
+    // The point of the map area where a pixel of the picture is shown now.
+    [[nodiscard]] QPointF screenPoint(QPointF picturePixel) const;
 
     // The screen became active: names the picture and starts loading it, or shows the notice
     // when the record names no picture, or one outside the maps folder.
@@ -80,6 +97,9 @@ public:
     // Gesture events; ignored while the handlers are detached.
     Q_INVOKABLE void zoom(double factorX, double factorY);
     Q_INVOKABLE void pan(double dx, double dy);
+    // The user chose the pin at this row: remembers the site's position, as choosing it in the
+    // Sites list does, and asks for its Latest information screen. A row without a pin does nothing.
+    Q_INVOKABLE void choosePin(int row);
 
 signals:
     void recordChanged();
@@ -89,15 +109,24 @@ signals:
     void transformChanged();
     // Switch the app's touch input to gesture recognition.
     void gestureInputWanted();
+    // Push the Latest information screen with this Sites record.
+    void siteChosen(const QVariant &record);
 
 private:
     void showNotice(const QString &text);
+    void placePins();
+    // The factor and offsets at which MapImage fits the picture into its unscaled size.
+    [[nodiscard]] double fitFactor() const;
+    [[nodiscard]] QPointF fitOffset() const;
 
     valueObjects::CountriesPtr m_record;
     QUrl m_mapsFolder{QString::fromLatin1(DefaultMapsFolder)};
     QUrl m_mapURL;
     QUrl m_loadedURL; // the picture MapImage holds, so a return to the screen re-attaches at once
     MapTransform m_transform;
+    std::optional<model::MapBounds> m_bounds; // of the picture mapURL names
+    MapPinsModel m_pins;
+    int m_countryPosition = -1; // where the record's country is in the stored tree
     QString m_noticeText;
     double m_screenWidth = 0;
     double m_screenHeight = 0;

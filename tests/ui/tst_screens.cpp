@@ -9,6 +9,7 @@
 #include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QPointingDevice>
 #include <QtTest>
@@ -48,6 +49,10 @@ private slots:
     void mapsZoomAndPan();
     void mapsPinch();
     void mapsGesturesDetachWhenCovered();
+    void mapsPinsStayOnTheirSpots_data();
+    void mapsPinsStayOnTheirSpots();
+    void mapsPinOpensLatestInfo_data();
+    void mapsPinOpensLatestInfo();
 
 private:
     template <class C>
@@ -512,6 +517,169 @@ void TestScreens::mapsGesturesDetachWhenCovered()
     QVERIFY(controller->gesturesAttached());
     QVERIFY(pinch->property("enabled").toBool());
     QVERIFY(drag->property("enabled").toBool());
+}
+
+// Spain with two of its three sites placed: Doñana and the Ebro Delta; Monfragüe has no position.
+static CountryTree placedSpain()
+{
+    auto placed = [](SitesPtr s, std::optional<double> latitude, std::optional<double> longitude) {
+        s->setLatitude(latitude);
+        s->setLongitude(longitude);
+        return s;
+    };
+    return tree({country("Spain", "spain.png",
+                         {placed(site("Do\u00f1ana", "Huelva", Text(), {comment("Ana", "1 May", "Spoonbills")}), 37.0, -6.44),
+                          placed(site("Monfrag\u00fce", Text(), "Cliffs"), std::nullopt, std::nullopt),
+                          placed(site("Ebro Delta", "Tarragona", Text(), {comment("Joan", "3 May", "Flamingos")}), 40.70, 0.75)})});
+}
+
+// The point of the map area where a pixel of the 1280 x 1280 picture is drawn now, from the
+// image's own painted size and its transform.
+static QPointF drawnAt(QQuickItem *image, QQuickItem *area, QPointF pixel)
+{
+    const double painted = image->property("paintedWidth").toDouble();
+    const double paintedHeight = image->property("paintedHeight").toDouble();
+    const QPointF inImage((image->width() - painted) / 2 + pixel.x() * painted / 1280,
+                          (image->height() - paintedHeight) / 2 + pixel.y() * paintedHeight / 1280);
+    return image->mapToItem(area, inImage);
+}
+
+static QQuickItem *pinNamed(QQuickItem *screen, const QString &name)
+{
+    for (QQuickItem *pin : ScreenHarness::items(screen, QStringLiteral("mapPin"))) {
+        if (pin->property("label").toString() == name)
+            return pin;
+    }
+    return nullptr;
+}
+
+static QPointF centreOf(QQuickItem *pin, QQuickItem *area)
+{
+    return pin->mapToItem(area, QPointF(pin->width() / 2, pin->height() / 2));
+}
+
+static bool near(QPointF a, QPointF b) { return QLineF(a, b).length() < 0.01; }
+
+void TestScreens::mapsPinsStayOnTheirSpots_data()
+{
+    QTest::addColumn<double>("appDpi");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("phone") << 160.0 << QSize(320, 480);
+    QTest::newRow("240 dpi") << 240.0 << QSize(480, 800);
+    QTest::newRow("320 dpi") << 320.0 << QSize(640, 960);
+    QTest::newRow("tablet") << 160.0 << QSize(768, 1024);
+    QTest::newRow("playbook") << 160.0 << QSize(600, 1024);
+    QTest::newRow("a window wider than tall") << 160.0 << QSize(900, 500);
+}
+
+void TestScreens::mapsPinsStayOnTheirSpots()
+{
+    QFETCH(double, appDpi);
+    QFETCH(QSize, size);
+    m_harness = std::make_unique<ScreenHarness>(profileFacts(appDpi, size));
+    // The focus tag below needs the window to take the focus.
+    QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
+    store(placedSpain());
+    QQuickItem *screen = m_harness->open(QStringLiteral("Maps"), QVariant::fromValue(CountriesProxy::Countries()->at(0)));
+    auto *controller = controllerOf<views::MapsController>(screen);
+    auto *image = screen->property("mapImage").value<QQuickItem *>();
+    auto *area = screen->property("mapArea").value<QQuickItem *>();
+    QTRY_VERIFY(image->isVisible());
+
+    QStringList shown;
+    for (QQuickItem *pin : ScreenHarness::items(screen, QStringLiteral("mapPin")))
+        shown << pin->property("label").toString();
+    QCOMPARE(shown, (QStringList{"Do\u00f1ana", "Ebro Delta"}));
+    QQuickItem *donana = pinNamed(screen, "Do\u00f1ana");
+    QVERIFY(donana->isVisible());
+
+    // Doñana's pixel in the picture, as the map drawing's projection puts it.
+    const QPointF spot(344.512367, 975.162395);
+    QVERIFY2(near(centreOf(donana, area), drawnAt(image, area, spot)),
+             qPrintable(QStringLiteral("pin at %1,%2").arg(centreOf(donana, area).x()).arg(centreOf(donana, area).y())));
+    // Big enough to tap in every profile; with the focus its name shows whole, inside the map area.
+    QVERIFY(donana->width() >= 36);
+    QQuickItem *tag = ScreenHarness::item(donana, QStringLiteral("pinTag"));
+    QVERIFY(!tag->isVisible());
+    donana->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tag->isVisible());
+    const QRectF tagRect = tag->mapRectToItem(area, QRectF(0, 0, tag->width(), tag->height()));
+    QVERIFY2(QRectF(0, 0, area->width(), area->height()).contains(tagRect),
+             qPrintable(QStringLiteral("tag at %1,%2 %3x%4").arg(tagRect.x()).arg(tagRect.y()).arg(tagRect.width()).arg(tagRect.height())));
+    QQuickItem *name = tag->childItems().value(0);
+    QCOMPARE(name->property("text").toString(), QStringLiteral("Do\u00f1ana"));
+    QVERIFY(!name->property("truncated").toBool());
+    const QSizeF pinSize(donana->width(), donana->height());
+
+    // Zoomed, moved and stretched, the pin stays on its spot at its own size.
+    controller->zoom(2, 2);
+    controller->pan(30, -20);
+    QVERIFY(near(centreOf(donana, area), drawnAt(image, area, spot)));
+    controller->zoom(1.25, 0.8);
+    controller->pan(-12, 7);
+    QVERIFY(near(centreOf(donana, area), drawnAt(image, area, spot)));
+    QCOMPARE(QSizeF(donana->width(), donana->height()), pinSize);
+    QCOMPARE(donana->scale(), 1.0);
+
+    // In the map area's top left corner the tag moves below the pin and stays inside sideways.
+    const QPointF corner = centreOf(donana, area);
+    controller->pan(5 - corner.x(), 5 - corner.y());
+    QVERIFY(donana->isVisible());
+    const QRectF cornerTag = tag->mapRectToItem(area, QRectF(0, 0, tag->width(), tag->height()));
+    QVERIFY2(QRectF(0, 0, area->width(), area->height()).contains(cornerTag),
+             qPrintable(QStringLiteral("tag at %1,%2").arg(cornerTag.x()).arg(cornerTag.y())));
+
+    // Moved off the map area, a pin is hidden rather than left for Tab to find.
+    controller->pan(-10 * area->width(), 0);
+    QVERIFY(!donana->isVisible());
+}
+
+void TestScreens::mapsPinOpensLatestInfo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("screen reader's press action") << "press";
+    QTest::newRow("Tab to the pin, then Return") << "Return";
+    QTest::newRow("Tab to the pin, then Space") << "Space";
+    QTest::newRow("a tap on the pin") << "tap";
+}
+
+void TestScreens::mapsPinOpensLatestInfo()
+{
+    QFETCH(QString, how);
+    store(placedSpain());
+    CurrentProxy::setSiteIndex(0);
+    QQuickItem *screen = m_harness->open(QStringLiteral("Maps"), QVariant::fromValue(CountriesProxy::Countries()->at(0)));
+    QTRY_VERIFY(screen->property("mapImage").value<QQuickItem *>()->isVisible());
+    QQuickItem *ebro = pinNamed(screen, QStringLiteral("Ebro Delta"));
+    QVERIFY(ebro);
+
+    if (how == QLatin1String("press")) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(ebro);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Ebro Delta"));
+        QVERIFY(iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else if (how == QLatin1String("tap")) {
+        m_harness->click(ebro);
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
+        // The pins follow the back button and the map area in the Tab chain, in list order.
+        for (int tab = 0; tab < 6 && m_harness->window()->activeFocusItem() != ebro; ++tab)
+            QTest::keyClick(m_harness->window(), Qt::Key_Tab);
+        QCOMPARE(m_harness->window()->activeFocusItem(), ebro);
+        QTest::keyClick(m_harness->window(), how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Space);
+    }
+
+    QTRY_COMPARE(m_harness->current()->objectName(), QStringLiteral("LatestInfo"));
+    QCOMPARE(m_harness->depth(), 2);
+    auto *latest = controllerOf<views::LatestInfoController>(m_harness->current());
+    QCOMPARE(latest->record().value<SitesPtr>()->site().toString(), QStringLiteral("Ebro Delta"));
+    // The comments shown are the Ebro Delta's: read at the position the pin remembered.
+    QCOMPARE(CurrentProxy::SiteIndex(), 2);
+    QTRY_COMPARE(latest->model()->rowCount(), 1);
+    QCOMPARE(latest->model()->index(0).data(Qt::DisplayRole).toString(), QStringLiteral("Flamingos"));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,8 @@
 // Draws one SVG map per country of the sample data from Natural Earth outlines
 // (world-atlas, public domain): sea with a graticule, neighbouring land in sand,
 // the country itself in green, its capital, a scale bar, a compass and a title board.
+// Beside each SVG it writes the picture's bounds file (same name, .json): the projection
+// with the exact parameters the drawing used, so the app can place sites on the picture.
 // Usage: node make-maps.mjs OUT_DIR [SIZE]
 import fs from "node:fs";
 import path from "node:path";
@@ -47,6 +49,25 @@ function niceKm(limit) {
   return p;
 }
 
+// The picture's projection as the app reads it: Lambert azimuthal equal-area on the unit
+// sphere about `centre`, then x = centre.x + scale * X, y = centre.y - scale * Y in pixels.
+// west/south/east/north is the area the map was fitted to; the app pins only positions inside it.
+function boundsOf(country, projection, size) {
+  const [lambda, phi, gamma] = projection.rotate();
+  if (gamma !== 0) throw new Error(`${country.name}: a rotated picture is not described by its bounds`);
+  const [x, y] = projection.translate();
+  const [w, s, e, n] = country.box;
+  return {
+    picture: country.file,
+    width: size,
+    height: size,
+    projection: "azimuthal-equal-area",
+    centre: { longitude: -lambda, latitude: -phi, x, y },
+    scale: projection.scale(),
+    west: w, south: s, east: e, north: n,
+  };
+}
+
 function drawMap(country, features, size) {
   const W = size, H = size;
   const top = Math.round(H * 0.15);           // room for the title board
@@ -65,6 +86,9 @@ function drawMap(country, features, size) {
     .fitExtent([[pad, top + pad * 0.4], [W - pad, H - pad * 1.3]], frame)
     .clipExtent([[-20, -20], [W + 20, H + 20]]);
   const geo = d3.geoPath(projection);
+
+  // Both files come from this one projection, so the pins land where the drawing put things.
+  const bounds = boundsOf(country, projection, size);
 
   const home = features.find((f) => f.id === country.id || f.properties.name === country.name);
   if (!home) throw new Error(`no outline for ${country.name}`);
@@ -143,7 +167,7 @@ function drawMap(country, features, size) {
   // credit
   out.push(`<text x="${num(W - pad * 0.4)}" y="${num(H - pad * 0.2)}" font-family="Myriad Pro" font-size="${Math.round(fs_ * 0.5)}" fill="${C.ink}" fill-opacity="0.6" text-anchor="end">Outlines: Natural Earth</text>`);
   out.push(`</svg>`);
-  return out.join("\n");
+  return { svg: out.join("\n"), bounds };
 }
 
 const outDir = process.argv[2];
@@ -163,6 +187,8 @@ for (const [key, world] of Object.entries(ATLAS)) {
 for (const c of COUNTRIES) {
   const file = path.join(outDir, c.file.replace(/\.png$/, ".svg"));
   const span = Math.max(c.box[2] - c.box[0], c.box[3] - c.box[1]);
-  fs.writeFileSync(file, drawMap(c, featureSets[span > 7 ? "50m" : "10m"], size));
+  const { svg, bounds } = drawMap(c, featureSets[span > 7 ? "50m" : "10m"], size);
+  fs.writeFileSync(file, svg);
+  fs.writeFileSync(file.replace(/\.svg$/, ".json"), JSON.stringify(bounds, null, 2) + "\n");
   console.log(file);
 }
