@@ -41,53 +41,53 @@ QString sampleShown(const ExpectedField &f)
     return f.shown ? QString::fromUtf8(f.shown) : QString::fromLatin1(f.name) + QStringLiteral(" sample");
 }
 
-constexpr const char *Text_ = "String";
-constexpr const char *List = "ArrayCollection";
+constexpr const char *TextType = "String";
+constexpr const char *ListType = "ArrayCollection";
 
 const std::vector<ExpectedField> countriesFields = {
-    {"site", Text_, nullptr, true, nullptr, nullptr},
-    {"comments", List, "String", true, R"(["a"])", "[a]"},
-    {"sessionStatus", Text_, nullptr, true, nullptr, nullptr},
-    {"sites", List, "valueObjects.Sites", true, "[]", "0 records"},
-    {"index", Text_, nullptr, true, nullptr, nullptr},
-    {"mapURL", Text_, nullptr, true, nullptr, nullptr},
-    {"_explicitType", Text_, nullptr, true, nullptr, nullptr},
-    {"country", Text_, nullptr, true, nullptr, nullptr},
+    {"site", TextType, nullptr, true, nullptr, nullptr},
+    {"comments", ListType, "String", true, R"(["a"])", "[a]"},
+    {"sessionStatus", TextType, nullptr, true, nullptr, nullptr},
+    {"sites", ListType, "valueObjects.Sites", true, "[]", "0 records"},
+    {"index", TextType, nullptr, true, nullptr, nullptr},
+    {"mapURL", TextType, nullptr, true, nullptr, nullptr},
+    {"_explicitType", TextType, nullptr, true, nullptr, nullptr},
+    {"country", TextType, nullptr, true, nullptr, nullptr},
 };
 
 const std::vector<ExpectedField> sitesFields = {
-    {"sessionStatus", Text_, nullptr, true, nullptr, nullptr},
-    {"site", Text_, nullptr, true, nullptr, nullptr},
-    {"index", Text_, nullptr, true, nullptr, nullptr},
-    {"location", Text_, nullptr, true, nullptr, nullptr},
-    {"description", Text_, nullptr, true, nullptr, nullptr},
-    {"mapURL", Text_, nullptr, true, nullptr, nullptr},
-    {"_explicitType", Text_, nullptr, true, nullptr, nullptr},
+    {"sessionStatus", TextType, nullptr, true, nullptr, nullptr},
+    {"site", TextType, nullptr, true, nullptr, nullptr},
+    {"index", TextType, nullptr, true, nullptr, nullptr},
+    {"location", TextType, nullptr, true, nullptr, nullptr},
+    {"description", TextType, nullptr, true, nullptr, nullptr},
+    {"mapURL", TextType, nullptr, true, nullptr, nullptr},
+    {"_explicitType", TextType, nullptr, true, nullptr, nullptr},
     {"date", "Object", nullptr, true, R"({"d":[1,true]})", R"({"d":[1,true]})"},
-    {"comments", List, "valueObjects.Comments", true, "[]", "0 records"},
-    {"country", Text_, nullptr, true, nullptr, nullptr},
-    {"observations", Text_, nullptr, true, nullptr, nullptr},
+    {"comments", ListType, "valueObjects.Comments", true, "[]", "0 records"},
+    {"country", TextType, nullptr, true, nullptr, nullptr},
+    {"observations", TextType, nullptr, true, nullptr, nullptr},
     {"latitude", "Number", nullptr, false, "37.25", "37.25"},
     {"longitude", "Number", nullptr, false, "-6.5", "-6.5"},
 };
 
 const std::vector<ExpectedField> commentsFields = {
-    {"sessionStatus", Text_, nullptr, true, nullptr, nullptr},
-    {"site", Text_, nullptr, true, nullptr, nullptr},
-    {"author", Text_, nullptr, true, nullptr, nullptr},
-    {"index", Text_, nullptr, true, nullptr, nullptr},
-    {"_explicitType", Text_, nullptr, true, nullptr, nullptr},
-    {"comment", Text_, nullptr, true, nullptr, nullptr},
-    {"date", Text_, nullptr, true, nullptr, nullptr},
+    {"sessionStatus", TextType, nullptr, true, nullptr, nullptr},
+    {"site", TextType, nullptr, true, nullptr, nullptr},
+    {"author", TextType, nullptr, true, nullptr, nullptr},
+    {"index", TextType, nullptr, true, nullptr, nullptr},
+    {"_explicitType", TextType, nullptr, true, nullptr, nullptr},
+    {"comment", TextType, nullptr, true, nullptr, nullptr},
+    {"date", TextType, nullptr, true, nullptr, nullptr},
 };
 
 const std::vector<ExpectedField> setSightingReturnFields = {
-    {"sessionStatus", Text_, nullptr, true, nullptr, nullptr},
-    {"site", Text_, nullptr, true, nullptr, nullptr},
-    {"index", Text_, nullptr, true, nullptr, nullptr},
-    {"mapURL", Text_, nullptr, true, nullptr, nullptr},
-    {"_explicitType", Text_, nullptr, true, nullptr, nullptr},
-    {"comments", List, "String", true, R"(["a"])", "[a]"},
+    {"sessionStatus", TextType, nullptr, true, nullptr, nullptr},
+    {"site", TextType, nullptr, true, nullptr, nullptr},
+    {"index", TextType, nullptr, true, nullptr, nullptr},
+    {"mapURL", TextType, nullptr, true, nullptr, nullptr},
+    {"_explicitType", TextType, nullptr, true, nullptr, nullptr},
+    {"comments", ListType, "String", true, R"(["a"])", "[a]"},
 };
 
 const std::vector<std::pair<const char *, const std::vector<ExpectedField> *>> records = {
