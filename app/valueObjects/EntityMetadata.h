@@ -94,8 +94,9 @@ QString listFromVariant(const QVariant &value, const char *fieldName, std::share
     return refusal;
 }
 
-// Describes a record type's fields and works out the record's validity on demand: every
-// field is required, a field fails while it is absent. Nothing is computed before it is asked.
+// Describes a record type's fields and works out the record's validity on demand: a required
+// field (every field but the optional numbers) fails while it is absent. Nothing is computed
+// before it is asked.
 template <class R>
 class EntityMetadata
 {

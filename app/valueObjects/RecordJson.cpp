@@ -106,33 +106,10 @@ void appendRawJson(JsonOut &out, const Text &json)
         out.put(json.utf8());
 }
 
-void appendRecord(JsonOut &out, const Comments &c);
-void appendRecord(JsonOut &out, const Sites &s);
-void appendRecord(JsonOut &out, const Countries &c);
-void appendRecord(JsonOut &out, const SetSightingReturn &r);
-std::size_t estimate(const Comments &c);
-std::size_t estimate(const Sites &s);
-std::size_t estimate(const Countries &c);
-std::size_t estimate(const SetSightingReturn &r);
-
-void appendRecord(JsonOut &out, const Comments &c)
-{
-    out.lit("{\"sessionStatus\":");
-    appendText(out, c.sessionStatus());
-    out.lit(",\"site\":");
-    appendText(out, c.site());
-    out.lit(",\"author\":");
-    appendText(out, c.author());
-    out.lit(",\"index\":");
-    appendText(out, c.index());
-    out.lit(",\"_explicitType\":");
-    appendText(out, c._explicitType());
-    out.lit(",\"comment\":");
-    appendText(out, c.comment());
-    out.lit(",\"date\":");
-    appendText(out, c.date());
-    out.put('}');
-}
+template <class R>
+void appendRecord(JsonOut &out, const R &r);
+template <class R>
+std::size_t estimate(const R &r);
 
 template <class P>
 void appendRecordList(JsonOut &out, const ObservableList<P> *list)
@@ -154,79 +131,50 @@ void appendRecordList(JsonOut &out, const ObservableList<P> *list)
     out.put(']');
 }
 
-void appendRecord(JsonOut &out, const Sites &s)
+template <class R, class S>
+void appendValue(JsonOut &out, const R &r, const TextField<S> &f)
 {
-    out.lit("{\"sessionStatus\":");
-    appendText(out, s.sessionStatus());
-    out.lit(",\"site\":");
-    appendText(out, s.site());
-    out.lit(",\"index\":");
-    appendText(out, s.index());
-    out.lit(",\"location\":");
-    appendText(out, s.location());
-    out.lit(",\"description\":");
-    appendText(out, s.description());
-    out.lit(",\"mapURL\":");
-    appendText(out, s.mapURL());
-    out.lit(",\"_explicitType\":");
-    appendText(out, s._explicitType());
-    out.lit(",\"date\":");
-    appendRawJson(out, s.dateJson());
-    out.lit(",\"comments\":");
-    appendRecordList(out, s.comments().get());
-    out.lit(",\"country\":");
-    appendText(out, s.country());
-    out.lit(",\"observations\":");
-    appendText(out, s.observations());
-    out.lit(",\"latitude\":");
-    appendNumber(out, s.latitude());
-    out.lit(",\"longitude\":");
-    appendNumber(out, s.longitude());
-    out.put('}');
+    appendText(out, (r.*f.get)());
+}
+template <class R, class S>
+void appendValue(JsonOut &out, const R &r, const UntypedField<S> &f)
+{
+    appendRawJson(out, (r.*f.getJson)());
+}
+template <class R, class S>
+void appendValue(JsonOut &out, const R &r, const OptionalNumberField<S> &f)
+{
+    appendNumber(out, (r.*f.get)());
+}
+template <class R, class S>
+void appendValue(JsonOut &out, const R &r, const TextListField<S> &f)
+{
+    appendTextList(out, (r.*f.get)());
+}
+template <class R, class S, class E>
+void appendValue(JsonOut &out, const R &r, const RecordListField<S, E> &f)
+{
+    appendRecordList(out, (r.*f.get)().get());
 }
 
-void appendRecord(JsonOut &out, const Countries &c)
+// The data fields in declared order, from the record's field list.
+template <class R>
+void appendRecord(JsonOut &out, const R &r)
 {
-    out.lit("{\"site\":");
-    appendText(out, c.site());
-    out.lit(",\"comments\":");
-    appendTextList(out, c.comments());
-    out.lit(",\"sessionStatus\":");
-    appendText(out, c.sessionStatus());
-    out.lit(",\"sites\":");
-    appendRecordList(out, c.sites().get());
-    out.lit(",\"index\":");
-    appendText(out, c.index());
-    out.lit(",\"mapURL\":");
-    appendText(out, c.mapURL());
-    out.lit(",\"_explicitType\":");
-    appendText(out, c._explicitType());
-    out.lit(",\"country\":");
-    appendText(out, c.country());
-    out.put('}');
-}
-
-void appendRecord(JsonOut &out, const SetSightingReturn &r)
-{
-    out.lit("{\"sessionStatus\":");
-    appendText(out, r.sessionStatus());
-    out.lit(",\"site\":");
-    appendText(out, r.site());
-    out.lit(",\"index\":");
-    appendText(out, r.index());
-    out.lit(",\"mapURL\":");
-    appendText(out, r.mapURL());
-    out.lit(",\"_explicitType\":");
-    appendText(out, r._explicitType());
-    out.lit(",\"comments\":");
-    appendTextList(out, r.comments());
+    out.put('{');
+    std::apply(
+        [&](const auto &first, const auto &...rest) {
+            out.put(first.jsonKey.data() + 1, first.jsonKey.size() - 1); // no comma before the first member
+            appendValue(out, r, first);
+            ((out.put(rest.jsonKey), appendValue(out, r, rest)), ...);
+        },
+        FieldsOf<R>);
     out.put('}');
 }
 
 // Size estimate so the output is allocated once: text bytes plus keys and punctuation.
 // Escapes make it grow only for texts that need them.
 constexpr std::size_t FieldOverhead = 20;
-
 constexpr std::size_t NumberBytes = 24;
 
 std::size_t estimate(const Text &t) { return t.utf8().size() + FieldOverhead; }
@@ -240,12 +188,6 @@ std::size_t estimate(const TextListPtr &list)
     return n;
 }
 
-std::size_t estimate(const Comments &c)
-{
-    return estimate(c.sessionStatus()) + estimate(c.site()) + estimate(c.author()) + estimate(c.index())
-        + estimate(c._explicitType()) + estimate(c.comment()) + estimate(c.date());
-}
-
 template <class P>
 std::size_t estimateList(const ObservableList<P> *list)
 {
@@ -257,24 +199,36 @@ std::size_t estimateList(const ObservableList<P> *list)
     return n;
 }
 
-std::size_t estimate(const Sites &s)
+template <class R, class S>
+std::size_t estimateValue(const R &r, const TextField<S> &f)
 {
-    return estimate(s.sessionStatus()) + estimate(s.site()) + estimate(s.index()) + estimate(s.location())
-        + estimate(s.description()) + estimate(s.mapURL()) + estimate(s._explicitType()) + estimate(s.dateJson())
-        + estimateList(s.comments().get()) + estimate(s.country()) + estimate(s.observations())
-        + 2 * (FieldOverhead + NumberBytes);
+    return estimate((r.*f.get)());
+}
+template <class R, class S>
+std::size_t estimateValue(const R &r, const UntypedField<S> &f)
+{
+    return estimate((r.*f.getJson)());
+}
+template <class R, class S>
+std::size_t estimateValue(const R &, const OptionalNumberField<S> &)
+{
+    return FieldOverhead + NumberBytes;
+}
+template <class R, class S>
+std::size_t estimateValue(const R &r, const TextListField<S> &f)
+{
+    return estimate((r.*f.get)());
+}
+template <class R, class S, class E>
+std::size_t estimateValue(const R &r, const RecordListField<S, E> &f)
+{
+    return estimateList((r.*f.get)().get());
 }
 
-std::size_t estimate(const Countries &c)
+template <class R>
+std::size_t estimate(const R &r)
 {
-    return estimate(c.site()) + estimate(c.comments()) + estimate(c.sessionStatus()) + estimateList(c.sites().get())
-        + estimate(c.index()) + estimate(c.mapURL()) + estimate(c._explicitType()) + estimate(c.country());
-}
-
-std::size_t estimate(const SetSightingReturn &r)
-{
-    return estimate(r.sessionStatus()) + estimate(r.site()) + estimate(r.index()) + estimate(r.mapURL())
-        + estimate(r._explicitType()) + estimate(r.comments());
+    return std::apply([&](const auto &...f) { return (estimateValue(r, f) + ...); }, FieldsOf<R>);
 }
 
 template <class P>

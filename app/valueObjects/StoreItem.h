@@ -9,34 +9,32 @@
 
 namespace valueObjects {
 
+// The fields of a store item, in the order the gateway's answer and the offline store use,
+// by the names they use there.
+#define TARVELO_STORE_ITEM_FIELDS(FIELD) \
+    FIELD(title)                         \
+    FIELD(description)                   \
+    FIELD(link)                          \
+    FIELD(image1)                        \
+    FIELD(image2)                        \
+    FIELD(dvd)                           \
+    FIELD(book)                          \
+    FIELD(pack)                          \
+    FIELD(sessionStatus)
+
+#define TARVELO_STORE_ITEM_MEMBER(name) Text name;
+#define TARVELO_STORE_ITEM_ENTRY(name) std::pair<const char *, Text StoreItem::*>{#name, &StoreItem::name},
+
 // One item of the store (a DVD, book or pack) as the remoting gateway delivers it. The first
 // item of an answer also carries the answer's session status.
 struct StoreItem {
-    Text title;
-    Text description;
-    Text link;
-    Text image1;
-    Text image2;
-    Text dvd;
-    Text book;
-    Text pack;
-    Text sessionStatus;
+    TARVELO_STORE_ITEM_FIELDS(TARVELO_STORE_ITEM_MEMBER)
 
     friend bool operator==(const StoreItem &, const StoreItem &) = default;
 };
 
-// The fields of a store item by the names the gateway's answer and the offline store use.
-inline constexpr std::array<std::pair<const char *, Text StoreItem::*>, 9> StoreItemFields = {{
-    {"title", &StoreItem::title},
-    {"description", &StoreItem::description},
-    {"link", &StoreItem::link},
-    {"image1", &StoreItem::image1},
-    {"image2", &StoreItem::image2},
-    {"dvd", &StoreItem::dvd},
-    {"book", &StoreItem::book},
-    {"pack", &StoreItem::pack},
-    {"sessionStatus", &StoreItem::sessionStatus},
-}};
+// The fields of a store item by name, for the gateway's answer and the offline store.
+inline constexpr std::array StoreItemFields = {TARVELO_STORE_ITEM_FIELDS(TARVELO_STORE_ITEM_ENTRY)};
 
 using StoreItemList = std::vector<StoreItem>;
 // The stored list; shared so that a read gives the very list that was last written.

@@ -3,6 +3,7 @@
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/JsonValueText.h"
+#include "valueObjects/RecordFields.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/SetSightingReturn.h"
 #include "valueObjects/Sites.h"
@@ -183,33 +184,30 @@ public:
     {
         for (const std::shared_ptr<R> &rec : list)
             if (rec)
-                keepTexts(*rec);
+                keepRecordTexts(*rec);
     }
 
 private:
-    void keepTexts(Countries &r)
-    {
-        keepOwnTexts(r);
-        if (r.sites())
-            keepTexts(*r.sites());
-    }
-    void keepTexts(Sites &r)
-    {
-        keepOwnTexts(r);
-        if (r.comments())
-            keepTexts(*r.comments());
-    }
-    void keepTexts(Comments &r) { keepOwnTexts(r); }
-    void keepTexts(SetSightingReturn &r) { keepOwnTexts(r); }
-
+    // The record's own texts, then those of the records in its record lists.
     template <class R>
-    void keepOwnTexts(R &r)
+    void keepRecordTexts(R &r)
     {
-        r.forEachText([this](Text &t) {
-            const std::string_view s = t.utf8();
-            if (t.isPresent() && s.data() >= m_input && s.data() < m_input + m_inputSize)
-                t = copyOnce(s);
+        forEachField<R>([&](const auto &f) {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (requires { f.slot; }) {
+                keepText(r.*f.slot);
+            } else if constexpr (IsRecordListField<F>::value) {
+                if (const auto &list = (r.*f.get)())
+                    keepTexts(*list);
+            }
         });
+    }
+
+    void keepText(Text &t)
+    {
+        const std::string_view s = t.utf8();
+        if (t.isPresent() && s.data() >= m_input && s.data() < m_input + m_inputSize)
+            t = copyOnce(s);
     }
 
     // A text copied into the arena. A short one equal to one copied recently (an author, a
@@ -302,7 +300,7 @@ private:
         return list;
     }
 
-    TextListPtr textList(od::value &v, const char *field)
+    TextListPtr textList(od::value &v, const char *field, std::string_view &last)
     {
         const od::json_type type = v.type().value();
         if (type == od::json_type::null) {
@@ -314,14 +312,15 @@ private:
         auto list = TextList::create();
         for (auto element : v.get_array()) {
             od::value &ev = checked(element);
-            const Text t = text(ev, field);
+            const Text t = text(ev, field, last);
             // Owned: a text list can outlive the record whose buffer it would borrow from.
             list->appendSilently(t.isAbsent() ? Text() : Text::owned(t.utf8()));
         }
         return list;
     }
 
-    Text text(od::value &v, const char *field)
+    // `last` is the field's last short text (see recentText()).
+    Text text(od::value &v, const char *field, std::string_view &last)
     {
         const od::json_type type = v.type().value();
         switch (type) {
@@ -330,7 +329,6 @@ private:
             const std::string_view s = stringBytes(v, dst);
             // A short text equal to the same field's last one (a record's type name, its
             // session status, the site a comment belongs to) shares that copy.
-            std::string_view &last = recentText(field);
             if (s.size() <= SharedTextBytes && s == last)
                 return Text::borrowed(last);
             m_cursor = dst;
@@ -467,84 +465,66 @@ private:
         return Text::borrowed({at, bytes.size()});
     }
 
-    template <class Key>
-    bool setField(Countries &r, const Key &key, od::value &v)
+    // Sets the field the key names, from the record's field list; false when it names none.
+    template <class R, class Key>
+    bool setField(R &r, const Key &key, od::value &v)
     {
-        if (key.is("site")) r.setSite(text(v, "site"));
-        else if (key.is("comments")) r.setComments(textList(v, "comments"));
-        else if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key.is("sites")) r.setSites(recordList<Sites>(v, "sites"));
-        else if (key.is("index")) r.setIndex(text(v, "index"));
-        else if (key.is("mapURL")) r.setMapURL(text(v, "mapURL"));
-        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
-        else if (key.is("country")) r.setCountry(text(v, "country"));
-        else return false;
-        return true;
+        return std::apply([&](const auto &...f) { return (... || (key.is(f.name) && (decodeInto(r, f, v), true))); },
+                          FieldsOf<R>);
     }
 
-    template <class Key>
-    bool setField(Sites &r, const Key &key, od::value &v)
+    template <class R, class S>
+    void decodeInto(R &r, const TextField<S> &f, od::value &v)
     {
-        if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key.is("site")) r.setSite(text(v, "site"));
-        else if (key.is("index")) r.setIndex(text(v, "index"));
-        else if (key.is("location")) r.setLocation(text(v, "location"));
-        else if (key.is("description")) r.setDescription(text(v, "description"));
-        else if (key.is("mapURL")) r.setMapURL(text(v, "mapURL"));
-        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
-        else if (key.is("date")) r.setDateJson(untyped(v));
-        else if (key.is("comments")) r.setComments(recordList<Comments>(v, "comments"));
-        else if (key.is("country")) r.setCountry(text(v, "country"));
-        else if (key.is("observations")) r.setObservations(text(v, "observations"));
-        else if (key.is("latitude")) r.setLatitude(number(v));
-        else if (key.is("longitude")) r.setLongitude(number(v));
-        else return false;
-        return true;
+        (r.*f.set)(text(v, f.name.data(), recentText<R>(f.index)));
     }
-
-    template <class Key>
-    bool setField(Comments &r, const Key &key, od::value &v)
+    template <class R, class S>
+    void decodeInto(R &r, const UntypedField<S> &f, od::value &v)
     {
-        if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key.is("site")) r.setSite(text(v, "site"));
-        else if (key.is("author")) r.setAuthor(text(v, "author"));
-        else if (key.is("index")) r.setIndex(text(v, "index"));
-        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
-        else if (key.is("comment")) r.setComment(text(v, "comment"));
-        else if (key.is("date")) r.setDate(text(v, "date"));
-        else return false;
-        return true;
+        (r.*f.setJson)(untyped(v));
     }
-
-    template <class Key>
-    bool setField(SetSightingReturn &r, const Key &key, od::value &v)
+    template <class R, class S>
+    void decodeInto(R &r, const OptionalNumberField<S> &f, od::value &v)
     {
-        if (key.is("sessionStatus")) r.setSessionStatus(text(v, "sessionStatus"));
-        else if (key.is("site")) r.setSite(text(v, "site"));
-        else if (key.is("index")) r.setIndex(text(v, "index"));
-        else if (key.is("mapURL")) r.setMapURL(text(v, "mapURL"));
-        else if (key.is("_explicitType")) r.set_explicitType(text(v, "_explicitType"));
-        else if (key.is("comments")) r.setComments(textList(v, "comments"));
-        else return false;
-        return true;
+        (r.*f.set)(number(v));
+    }
+    template <class R, class S>
+    void decodeInto(R &r, const TextListField<S> &f, od::value &v)
+    {
+        (r.*f.set)(textList(v, f.name.data(), recentText<R>(f.index)));
+    }
+    template <class R, class S, class E>
+    void decodeInto(R &r, const RecordListField<S, E> &f, od::value &v)
+    {
+        (r.*f.set)(recordList<E>(v, f.name.data()));
     }
 
     static constexpr std::size_t SharedTextBytes = 32;
 
-    // The last short text of a field, by the field name's address (each call site passes a
-    // literal); a few slots, reused round robin when fields outnumber them.
-    std::string_view &recentText(const char *field)
+    // The last short text of a record type's field, by the field's place in the declared order.
+    static constexpr std::size_t MaxFields = 16;
+    template <class R>
+    std::string_view &recentText(std::size_t fieldIndex)
     {
-        for (auto &slot : m_recent)
-            if (slot.first == field)
-                return slot.second;
-        auto &slot = m_recent[m_nextRecent++ % m_recent.size()];
-        slot = {field, {}};
-        return slot.second;
+        static_assert(FieldCount<R> <= MaxFields, "a record with more fields than the decoder keeps texts for");
+        return m_recent[recordOrdinal<R>() * MaxFields + fieldIndex];
+    }
+    template <class R>
+    static constexpr std::size_t recordOrdinal()
+    {
+        if constexpr (std::is_same_v<R, Countries>)
+            return 0;
+        else if constexpr (std::is_same_v<R, Sites>)
+            return 1;
+        else if constexpr (std::is_same_v<R, Comments>)
+            return 2;
+        else {
+            static_assert(std::is_same_v<R, SetSightingReturn>, "a record type the decoder does not know");
+            return 3;
+        }
     }
 
-    std::array<std::pair<const char *, std::string_view>, 24> m_recent{};
-    std::size_t m_nextRecent = 0;
+    std::array<std::string_view, 4 * MaxFields> m_recent{};
     static constexpr int CopiedSlotBits = 12;
     std::vector<std::string_view> m_copied; // short texts in the arena, by hash of their bytes
     od::parser &m_parser;
