@@ -66,6 +66,10 @@ bool meansNotWritable(int rc)
 // writes the whole tree into it, and without a limit the file keeps its largest size.
 constexpr const char *kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
 
+// A member of a site's head as the search index reads it; nothing for a head that is not JSON,
+// so a damaged piece is left out of the index rather than failing the write that adds it.
+#define SITE_TEXT(head, member) "CASE WHEN json_valid(" head ") THEN json_extract(" head ", '$." member "') END"
+
 // One migration per schema version, each applied in its own transaction together with the
 // version bump. Index i brings a file from version i to version i + 1.
 constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
@@ -77,7 +81,28 @@ constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
     // pieces can then tell the pieces added after the list was made by their ids.
     "CREATE TABLE site_pieces (id INTEGER PRIMARY KEY AUTOINCREMENT, country TEXT NOT NULL, site TEXT NOT NULL, "
     "comments_at INTEGER, head TEXT NOT NULL, findings BLOB NOT NULL, comments BLOB NOT NULL)",
+    // A full-text index of the sites' names and locations. Its text is read out of the pieces'
+    // heads (a view is its content), so it is stored once; triggers keep it to the pieces row
+    // for row in the same transactions, so it names exactly the pieces the file holds, after
+    // a crash too. What a file of schema 2 holds is indexed in this migration.
+    "CREATE VIEW site_search_text AS SELECT id, " SITE_TEXT("head", "site") " AS site, "
+    SITE_TEXT("head", "location") " AS location FROM site_pieces;"
+    "CREATE VIRTUAL TABLE site_search USING fts5(site, location, content='site_search_text', content_rowid='id', "
+    "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');"
+    "CREATE TRIGGER site_search_add AFTER INSERT ON site_pieces BEGIN "
+    "INSERT INTO site_search (rowid, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
+    SITE_TEXT("new.head", "location") "); END;"
+    "CREATE TRIGGER site_search_drop AFTER DELETE ON site_pieces BEGIN "
+    "INSERT INTO site_search (site_search, rowid, site, location) VALUES ('delete', old.id, "
+    SITE_TEXT("old.head", "site") ", " SITE_TEXT("old.head", "location") "); END;"
+    "CREATE TRIGGER site_search_change AFTER UPDATE OF head ON site_pieces BEGIN "
+    "INSERT INTO site_search (site_search, rowid, site, location) VALUES ('delete', old.id, "
+    SITE_TEXT("old.head", "site") ", " SITE_TEXT("old.head", "location") ");"
+    "INSERT INTO site_search (rowid, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
+    SITE_TEXT("new.head", "location") "); END;"
+    "INSERT INTO site_search (site_search) VALUES ('rebuild')",
 };
+#undef SITE_TEXT
 
 // A copy of SQLite's bytes with room behind them, zeroed, so that a parser that reads past the
 // end can use them in place.
@@ -113,6 +138,7 @@ void StoreFile::close()
     m_readOnly = false;
     m_noEntriesTable = false;
     m_holdsPieces = false;
+    m_holdsSearchIndex = false;
     m_maxPieceIdAtOpen = 0;
     m_minPieceId = 0;
     m_lastCode = SQLITE_OK;
@@ -291,7 +317,8 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
             const char *sql;
         };
         for (const Probe probe : {Probe{1, "SELECT name, bytes FROM entries LIMIT 0"},
-                                  Probe{2, "SELECT id, country, site, comments_at, head, findings, comments FROM site_pieces LIMIT 0"}}) {
+                                  Probe{2, "SELECT id, country, site, comments_at, head, findings, comments FROM site_pieces LIMIT 0"},
+                                  Probe{3, "SELECT rowid, site, location FROM site_search LIMIT 0"}}) {
             if (version < probe.since)
                 continue;
             Statement st(m_db, probe.sql);
@@ -306,6 +333,7 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         // Nothing is changed: a file of an older schema, or a new empty one, is read as it is.
         m_noEntriesTable = version == 0;
         m_holdsPieces = version >= 2;
+        m_holdsSearchIndex = version >= 3;
         return Outcome::Ok;
     }
 
@@ -315,6 +343,10 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
     if (const int rc = exec(m_db, "PRAGMA synchronous=FULL"); rc != SQLITE_OK)
         return failed(rc);
     exec(m_db, kJournalSizeLimit);
+    // A piece replaced in place (INSERT OR REPLACE) must leave the search index through its
+    // delete trigger, which SQLite runs for such a replacement only with this on.
+    if (const int rc = exec(m_db, "PRAGMA recursive_triggers = ON"); rc != SQLITE_OK)
+        return failed(rc);
     // A run that ended between a commit and its checkpoint leaves the log full; folding it
     // into the file now keeps the log from growing by one tree per interrupted run. Another
     // process reading at this moment only makes it partial (SQLITE_BUSY), which is fine.
@@ -337,6 +369,7 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         }
     }
     m_holdsPieces = true;
+    m_holdsSearchIndex = true;
     return Outcome::Ok;
 }
 
