@@ -45,14 +45,16 @@ QString SiteSearch::matchExpression(const QString &typed)
     const QString text = typed.normalized(QString::NormalizationForm_C);
     QString expression;
     qsizetype at = 0;
+    int words = 0;
     while (at < text.size()) {
         while (at < text.size() && !isWordCharacter(text.at(at)))
             ++at;
         const qsizetype start = at;
         while (at < text.size() && isWordCharacter(text.at(at)))
             ++at;
-        if (at == start)
+        if (at == start || words == MaxWords)
             break;
+        ++words;
         // Only word characters are left, and they are quoted besides: AND, NEAR or a lone
         // letter are plain words here, never operators.
         if (!expression.isEmpty())

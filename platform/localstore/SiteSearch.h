@@ -25,6 +25,8 @@ public:
         QString location;
     };
 
+    static constexpr int MaxWords = 16;
+
     explicit SiteSearch(QString storeFilePath);
     ~SiteSearch();
     SiteSearch(const SiteSearch &) = delete;
@@ -32,6 +34,7 @@ public:
 
     // The index query for what the user typed: every word is a prefix and all must match. Each
     // word is quoted, so nothing typed is read as query syntax. Empty when no word is typed.
+    // Words past MaxWords (a pasted text) are left out rather than making a query of any size.
     [[nodiscard]] static QString matchExpression(const QString &typed);
 
     // At most `limit` hits that `accept` lets through (all when it is empty), best match first,

@@ -81,26 +81,28 @@ constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
     // pieces can then tell the pieces added after the list was made by their ids.
     "CREATE TABLE site_pieces (id INTEGER PRIMARY KEY AUTOINCREMENT, country TEXT NOT NULL, site TEXT NOT NULL, "
     "comments_at INTEGER, head TEXT NOT NULL, findings BLOB NOT NULL, comments BLOB NOT NULL)",
-    // A full-text index of the sites' names and locations. Its text is read out of the pieces'
-    // heads (a view is its content), so it is stored once; triggers keep it to the pieces row
-    // for row in the same transactions, so it names exactly the pieces the file holds, after
-    // a crash too. What a file of schema 2 holds is indexed in this migration.
-    "CREATE VIEW site_search_text AS SELECT id, " SITE_TEXT("head", "site") " AS site, "
-    SITE_TEXT("head", "location") " AS location FROM site_pieces;"
-    "CREATE VIRTUAL TABLE site_search USING fts5(site, location, content='site_search_text', content_rowid='id', "
+    // A full-text index of the sites' names and locations, over a table of those texts as
+    // plain columns (the index keeps no copy of its own). Triggers keep both to the pieces,
+    // row for row in the same transactions, so they name exactly the pieces the file holds,
+    // after a crash too. What a file of schema 2 holds is indexed here.
+    "CREATE TABLE site_search_text (piece INTEGER PRIMARY KEY, site TEXT, location TEXT);"
+    "CREATE VIRTUAL TABLE site_search USING fts5(site, location, content='site_search_text', content_rowid='piece', "
     "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');"
-    "CREATE TRIGGER site_search_add AFTER INSERT ON site_pieces BEGIN "
-    "INSERT INTO site_search (rowid, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
+    "CREATE TRIGGER site_search_text_add AFTER INSERT ON site_search_text BEGIN "
+    "INSERT INTO site_search (rowid, site, location) VALUES (new.piece, new.site, new.location); END;"
+    "CREATE TRIGGER site_search_text_drop AFTER DELETE ON site_search_text BEGIN "
+    "INSERT INTO site_search (site_search, rowid, site, location) VALUES ('delete', old.piece, old.site, old.location); END;"
+    "CREATE TRIGGER site_piece_add AFTER INSERT ON site_pieces BEGIN "
+    "INSERT INTO site_search_text (piece, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
     SITE_TEXT("new.head", "location") "); END;"
-    "CREATE TRIGGER site_search_drop AFTER DELETE ON site_pieces BEGIN "
-    "INSERT INTO site_search (site_search, rowid, site, location) VALUES ('delete', old.id, "
-    SITE_TEXT("old.head", "site") ", " SITE_TEXT("old.head", "location") "); END;"
-    "CREATE TRIGGER site_search_change AFTER UPDATE OF head ON site_pieces BEGIN "
-    "INSERT INTO site_search (site_search, rowid, site, location) VALUES ('delete', old.id, "
-    SITE_TEXT("old.head", "site") ", " SITE_TEXT("old.head", "location") ");"
-    "INSERT INTO site_search (rowid, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
+    "CREATE TRIGGER site_piece_drop AFTER DELETE ON site_pieces BEGIN "
+    "DELETE FROM site_search_text WHERE piece = old.id; END;"
+    "CREATE TRIGGER site_piece_change AFTER UPDATE OF id, head ON site_pieces BEGIN "
+    "DELETE FROM site_search_text WHERE piece = old.id;"
+    "INSERT INTO site_search_text (piece, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
     SITE_TEXT("new.head", "location") "); END;"
-    "INSERT INTO site_search (site_search) VALUES ('rebuild')",
+    "INSERT INTO site_search_text (piece, site, location) SELECT id, " SITE_TEXT("head", "site") ", "
+    SITE_TEXT("head", "location") " FROM site_pieces",
 };
 #undef SITE_TEXT
 
@@ -318,6 +320,7 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         };
         for (const Probe probe : {Probe{1, "SELECT name, bytes FROM entries LIMIT 0"},
                                   Probe{2, "SELECT id, country, site, comments_at, head, findings, comments FROM site_pieces LIMIT 0"},
+                                  Probe{3, "SELECT piece, site, location FROM site_search_text LIMIT 0"},
                                   Probe{3, "SELECT rowid, site, location FROM site_search LIMIT 0"}}) {
             if (version < probe.since)
                 continue;

@@ -114,10 +114,26 @@ bool execSql(const QString &file, const QStringList &statements)
     return ok;
 }
 
-// The index agrees with the pieces it is read from, as SQLite itself checks it.
+// The index names the pieces the file holds, no more and no fewer, and agrees with its texts
+// as SQLite itself checks it.
 bool indexAgreesWithPieces(const QString &file)
 {
-    return execSql(file, {QStringLiteral("INSERT INTO site_search (site_search, rank) VALUES ('integrity-check', 1)")});
+    int strays = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("strays"));
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral(
+                             "SELECT (SELECT count(*) FROM site_pieces WHERE id NOT IN (SELECT piece FROM site_search_text)) + "
+                             "(SELECT count(*) FROM site_search_text WHERE piece NOT IN (SELECT id FROM site_pieces))"))
+            && q.next())
+            strays = q.value(0).toInt();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("strays"));
+    return strays == 0
+           && execSql(file, {QStringLiteral("INSERT INTO site_search (site_search, rank) VALUES ('integrity-check', 1)")});
 }
 
 } // namespace
@@ -191,6 +207,8 @@ private slots:
         QTest::newRow("a NEAR group") << "NEAR(lake hill)" << QStringList{QStringLiteral("Lake NEAR-Hill")};
         QTest::newRow("AND is a word") << "AND" << QStringList{donana};
         QTest::newRow("OR does not widen") << "ebro OR donana" << QStringList{};
+        QTest::newRow("a pasted text of many words") << QStringLiteral("ebro ").repeated(400) + QStringLiteral("zzz")
+                                                     << QStringList{QStringLiteral("Ebro Delta"), QStringLiteral("Riet Vell")};
         QTest::newRow("a caret and a plus") << "^riet +vell" << QStringList{QStringLiteral("Riet Vell")};
     }
 

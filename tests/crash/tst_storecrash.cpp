@@ -200,7 +200,7 @@ int piecesOnDevice()
     return count;
 }
 
-// Whether the search index agrees with the site pieces the file holds, as SQLite checks it.
+// Whether the search index agrees with the site pieces the file holds.
 bool searchIndexAgrees(QString &error)
 {
     bool ok = false;
@@ -211,6 +211,13 @@ bool searchIndexAgrees(QString &error)
         ok = db.open() && q.exec(QStringLiteral("INSERT INTO site_search (site_search, rank) VALUES ('integrity-check', 1)"));
         if (!ok)
             error = q.lastError().text();
+        // Every piece has its texts in the index's table, and nothing else has.
+        if (ok && q.exec(QStringLiteral("SELECT (SELECT count(*) FROM site_pieces WHERE id NOT IN (SELECT piece FROM site_search_text)) + "
+                                        "(SELECT count(*) FROM site_search_text WHERE piece NOT IN (SELECT id FROM site_pieces))"))
+            && q.next() && q.value(0).toInt() != 0) {
+            ok = false;
+            error = QStringLiteral("%1 pieces and index rows do not match").arg(q.value(0).toInt());
+        }
         q = QSqlQuery();
         db.close();
     }
