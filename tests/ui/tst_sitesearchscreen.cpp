@@ -3,8 +3,10 @@
 #include "LatestInfoController.h"
 #include "ScreenHarness.h"
 #include "SiteSearchController.h"
+#include "TreeLookup.h"
 #include "UiFixture.h"
 #include "core/TestHome.h"
+#include "localstore/LocalSharedStore.h"
 #include "model/proxy/CurrentProxy.h"
 
 #include <QAbstractItemModelTester>
@@ -17,6 +19,7 @@
 using namespace uifixture;
 using model::proxy::CountriesProxy;
 using model::proxy::CurrentProxy;
+using views::TreeLookup;
 
 namespace {
 
@@ -136,7 +139,8 @@ private slots:
         controller.chooseResult(0);
         QCOMPARE(CurrentProxy::CountryIndex(), 1);
         QCOMPARE(CurrentProxy::SiteIndex(), 1);
-        QCOMPARE(chosen.at(0).at(0).value<SitesPtr>()->site().toString(), QStringLiteral("Lake Gallocanta"));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).value<SitesPtr>(), CountriesProxy::Countries()->at(1)->sites()->at(1));
     }
 
     void nothingStoredFindsNothing()
@@ -146,6 +150,27 @@ private slots:
         controller.setText(QStringLiteral("donana"));
         QVERIFY(controller.active());
         QCOMPARE(controller.model()->count(), 0);
+    }
+
+    void treeInOneEntryIsFoundOnceInPieces()
+    {
+        // A store an earlier version wrote: the whole tree as one entry, read back after a restart.
+        CountriesProxy::SharedStore()->set(QString::fromLatin1(CountriesProxy::EntryName), {},
+                                           std::string(R"([{"country":"Spain","sites":[{"site":"Ebro Delta"}]}])"));
+        QVERIFY(CountriesProxy::SharedStore()->flush());
+        platform::LocalSharedStore::closeAll();
+        const SitesPtr stored = TreeLookup::siteAt(CountriesProxy::Countries(), 0, 0);
+        QVERIFY(stored);
+        QCOMPARE(stored->site().toString(), QStringLiteral("Ebro Delta"));
+        QVERIFY(!CountriesProxy::StoredIndex());
+
+        // It has no index until the next synchronisation cuts it into pieces: nothing is found.
+        views::SiteSearchController controller;
+        controller.setText(QStringLiteral("ebro"));
+        QVERIFY(controller.active());
+        QCOMPARE(controller.model()->count(), 0);
+        CountriesProxy::setCountries(CountriesProxy::Countries());
+        QTRY_COMPARE(namesOf(*controller.model()), QStringList{"Ebro Delta, Spain"});
     }
 
     void typedOnTheScreenOpensLatestInformation()
