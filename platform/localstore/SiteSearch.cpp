@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -16,7 +18,17 @@ constexpr const char *kQuery = "SELECT rowid, site, location FROM site_search WH
 
 // Word characters as the index's tokenizer sees them: letters, digits and the marks that
 // accents are made of. Everything else separates words.
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); }
+
+// The length in UTF-16 units of the character at `at` (two for a surrogate pair) and the
+// character itself; a lone surrogate is no word character.
+std::pair<qsizetype, char32_t> characterAt(const QString &text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return {2, QChar::surrogateToUcs4(c, text.at(at + 1))};
+    return {1, c.isSurrogate() ? U'\uFFFD' : char32_t(c.unicode())};
+}
 
 QString columnString(sqlite3_stmt *st, int column)
 {
@@ -46,12 +58,19 @@ QString SiteSearch::matchExpression(const QString &typed)
     QString expression;
     qsizetype at = 0;
     int words = 0;
+    // Moves `at` over characters while they are (or are not) word characters.
+    const auto skip = [&](bool word) {
+        while (at < text.size()) {
+            const auto [length, c] = characterAt(text, at);
+            if (isWordCharacter(c) != word)
+                break;
+            at += length;
+        }
+    };
     while (at < text.size()) {
-        while (at < text.size() && !isWordCharacter(text.at(at)))
-            ++at;
+        skip(false);
         const qsizetype start = at;
-        while (at < text.size() && isWordCharacter(text.at(at)))
-            ++at;
+        skip(true);
         if (at == start || words == MaxWords)
             break;
         ++words;

@@ -168,6 +168,10 @@ private slots:
         QTest::newRow("a quote inside a word splits it") << "do\"nana" << "\"do\"* \"nana\"*";
         QTest::newRow("column filter is two words") << "site:ebro" << "\"site\"* \"ebro\"*";
         QTest::newRow("operators stay words") << "NEAR(a b) AND NOT" << "\"NEAR\"* \"a\"* \"b\"* \"AND\"* \"NOT\"*";
+        QTest::newRow("a letter beyond the basic plane stays whole") << QString::fromUtf8("\U0001D507x") << QString::fromUtf8("\"\U0001D507x\"*");
+        QTest::newRow("an emoji separates") << QString::fromUtf8("ab\U0001F426cd") << "\"ab\"* \"cd\"*";
+        QTest::newRow("a lone surrogate separates") << QString(QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd"))
+                                                    << "\"ab\"* \"cd\"*";
         QTest::newRow("accents kept for the tokenizer") << "Doñana" << "\"Doñana\"*";
         QTest::newRow("a separate accent mark is composed") << QString::fromUtf8("Don\u0303ana")
                                                             << QString::fromUtf8("\"Do\u00f1ana\"*");
