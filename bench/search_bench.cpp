@@ -1,7 +1,8 @@
 // The site search of the Countries screen, per keystroke, at growing tree sizes: a few site
 // names of the tree typed letter by letter into the screen's controller (the store's index
 // query, the look-up of each hit's place in the tree, the rows), median and worst, beside the
-// index query alone on the same keystrokes (its floor).
+// index query alone on the same keystrokes (its floor), and the walk through the tree in memory
+// that stands in for the index while a store written by an earlier version has none.
 //
 // Usage: search-bench [--quick]   (--quick: one name per tree, the 1M trees only once)
 
@@ -14,6 +15,7 @@
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/SiteScan.h"
 #include "views/SiteSearchController.h"
 
 #include <QCoreApplication>
@@ -76,10 +78,10 @@ int main(int argc, char **argv)
     };
     const int names = quick ? 1 : 8;
     std::printf("per keystroke, ms: each of %d site names typed letter by letter; the screen's controller beside the\n"
-                "index query alone (its floor)\n\n",
+                "index query alone (its floor) and the walk in memory without an index (a store of the earlier form)\n\n",
                 names);
-    std::printf("%-14s %7s %7s %6s | %9s %9s | %9s %9s\n", "comments", "sites", "JSON MB", "keys", "median", "worst",
-                "query med", "query max");
+    std::printf("%-14s %7s %7s %6s | %9s %9s | %9s %9s | %9s %9s\n", "comments", "sites", "JSON MB", "keys", "median",
+                "worst", "query med", "query max", "walk med", "walk max");
     for (const Row &row : rows) {
         const std::string json = bench::generateCountriesJson(row.shape);
         auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(json));
@@ -101,8 +103,9 @@ int main(int argc, char **argv)
         }
 
         views::SiteSearchController controller;
+        views::SiteScan walker;
         platform::SiteSearch floor(model::proxy::CountriesProxy::SharedStore()->filePath());
-        std::vector<double> keystrokes, queries;
+        std::vector<double> keystrokes, queries, walks;
         int notFound = 0;
         for (const QString &name : typed) {
             for (qsizetype letters = 1; letters <= name.size(); ++letters) {
@@ -114,6 +117,10 @@ int main(int argc, char **argv)
                 const auto hits = floor.find(text, views::SiteSearchController::MaxResults);
                 queries.push_back(msSince(start));
                 (void)hits;
+                start = Clock::now();
+                const auto walked = walker.find(tree, text, views::SiteSearchController::MaxResults);
+                walks.push_back(msSince(start));
+                (void)walked;
             }
             const int shown = controller.model()->rowCount();
             bool listed = false;
@@ -124,9 +131,10 @@ int main(int argc, char **argv)
         }
         const Figures keys = figuresOf(keystrokes);
         const Figures query = figuresOf(queries);
-        std::printf("%-14s %7d %7.1f %6zu | %9.3f %9.3f | %9.3f %9.3f\n", row.label,
+        const Figures walk = figuresOf(walks);
+        std::printf("%-14s %7d %7.1f %6zu | %9.3f %9.3f | %9.3f %9.3f | %9.3f %9.3f\n", row.label,
                     row.shape.countries * row.shape.sitesPerCountry, double(json.size()) / 1e6, keystrokes.size(),
-                    keys.medianMs, keys.worstMs, query.medianMs, query.worstMs);
+                    keys.medianMs, keys.worstMs, query.medianMs, query.worstMs, walk.medianMs, walk.worstMs);
         if (notFound)
             std::printf("  (%d typed names not among the rows shown)\n", notFound);
         std::fflush(stdout);

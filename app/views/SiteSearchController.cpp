@@ -1,5 +1,6 @@
 #include "SiteSearchController.h"
 
+#include "SiteScan.h"
 #include "TreeLookup.h"
 #include "localstore/LocalSharedStore.h"
 #include "localstore/SiteSearch.h"
@@ -41,7 +42,7 @@ std::vector<SiteSearchRow> SiteSearchController::find()
 {
     const std::optional<platform::TreeIndex> index = CountriesProxy::StoredIndex();
     if (!index)
-        return {};
+        return scan();
     // The index names the pieces of the tree held now; the file may also hold pieces of a tree
     // on its way or left by an interrupted run, which are no part of it.
     struct Position {
@@ -61,7 +62,7 @@ std::vector<SiteSearchRow> SiteSearchController::find()
     }
     const auto hits = m_search->find(m_text, MaxResults, [&](std::int64_t piece) { return positions.count(piece) > 0; });
     if (!hits)
-        return {};
+        return scan();
     const valueObjects::CountryTree tree = CountriesProxy::Countries();
     std::vector<SiteSearchRow> rows;
     rows.reserve(hits->size());
@@ -69,6 +70,17 @@ std::vector<SiteSearchRow> SiteSearchController::find()
         const Position at = positions.at(hit.piece);
         const valueObjects::CountriesPtr country = TreeLookup::countryAt(tree, at.country);
         rows.push_back({hit.site, country ? country->country().toString() : QString(), at.country, at.site});
+    }
+    return rows;
+}
+
+std::vector<SiteSearchRow> SiteSearchController::scan()
+{
+    const valueObjects::CountryTree tree = CountriesProxy::Countries();
+    std::vector<SiteSearchRow> rows;
+    for (SiteScan::Hit &hit : m_scan.find(tree, m_text, MaxResults)) {
+        const valueObjects::CountriesPtr country = TreeLookup::countryAt(tree, hit.country);
+        rows.push_back({std::move(hit.name), country ? country->country().toString() : QString(), hit.country, hit.site});
     }
     return rows;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SiteScan.h"
 #include "SiteSearchListModel.h"
 
 #include <QObject>
@@ -18,8 +19,8 @@ namespace views {
 // The site search of the Countries screen: as the user types, the sites of every country whose
 // name or location has words beginning with each typed word, found in the offline store's
 // index; choosing one opens its Latest information screen as the Sites screen does. A tree
-// stored as one entry (by an earlier version, until the next synchronisation puts it in
-// pieces) has no index: the search then finds nothing.
+// the index does not cover (stored as one entry by an earlier version, until the next
+// synchronisation puts it in pieces) is searched in memory by the same rules (SiteScan).
 class SiteSearchController : public QObject
 {
     Q_OBJECT
@@ -55,11 +56,13 @@ signals:
 
 private:
     [[nodiscard]] std::vector<SiteSearchRow> find();
+    [[nodiscard]] std::vector<SiteSearchRow> scan();
 
     QString m_text;
     SiteSearchListModel m_model;
     std::unique_ptr<platform::SiteSearch> m_search;
     QString m_searchedFile;
+    SiteScan m_scan;
 };
 
 } // namespace views

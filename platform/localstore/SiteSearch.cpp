@@ -51,13 +51,12 @@ void SiteSearch::close()
     m_db = nullptr;
 }
 
-QString SiteSearch::matchExpression(const QString &typed)
+QStringList SiteSearch::words(const QString &typed)
 {
     // Composed first, so an accent typed as a separate mark stays with its letter.
     const QString text = typed.normalized(QString::NormalizationForm_C);
-    QString expression;
+    QStringList found;
     qsizetype at = 0;
-    int words = 0;
     // Moves `at` over characters while they are (or are not) word characters.
     const auto skip = [&](bool word) {
         while (at < text.size()) {
@@ -67,18 +66,25 @@ QString SiteSearch::matchExpression(const QString &typed)
             at += length;
         }
     };
-    while (at < text.size()) {
+    while (at < text.size() && found.size() < MaxWords) {
         skip(false);
         const qsizetype start = at;
         skip(true);
-        if (at == start || words == MaxWords)
-            break;
-        ++words;
-        // Only word characters are left, and they are quoted besides: AND, NEAR or a lone
-        // letter are plain words here, never operators.
+        if (at > start)
+            found << text.mid(start, at - start);
+    }
+    return found;
+}
+
+QString SiteSearch::matchExpression(const QString &typed)
+{
+    // Only word characters are left, and they are quoted besides: AND, NEAR or a lone letter
+    // are plain words here, never operators.
+    QString expression;
+    for (const QString &word : words(typed)) {
         if (!expression.isEmpty())
             expression += QLatin1Char(' ');
-        expression += QLatin1Char('"') + text.mid(start, at - start) + QLatin1String("\"*");
+        expression += QLatin1Char('"') + word + QLatin1String("\"*");
     }
     return expression;
 }

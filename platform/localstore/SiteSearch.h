@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     // word is quoted, so nothing typed is read as query syntax. Empty when no word is typed.
     // Words past MaxWords (a pasted text) are left out rather than making a query of any size.
     [[nodiscard]] static QString matchExpression(const QString &typed);
+    // The words of what the user typed, as matchExpression() takes them.
+    [[nodiscard]] static QStringList words(const QString &typed);
 
     // At most `limit` hits that `accept` lets through (all when it is empty), best match first,
     // then by name. An empty list when nothing is typed; nothing when the file cannot be

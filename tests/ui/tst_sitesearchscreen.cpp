@@ -8,6 +8,7 @@
 #include "core/TestHome.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/proxy/CurrentProxy.h"
+#include "valueObjects/RecordJson.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -42,6 +43,18 @@ QStringList namesOf(const views::SiteSearchListModel &model)
     for (int row = 0; row < model.rowCount(); ++row)
         names << model.data(model.index(row), views::SiteSearchListModel::NameRole).toString();
     return names;
+}
+
+// Stores the tree as an earlier version did, as one entry, and reads it back as after a restart:
+// the store then has no pieces and no index for it.
+bool storeAsOneEntry(const CountryTree &tree)
+{
+    const auto store = CountriesProxy::SharedStore();
+    store->set(QString::fromLatin1(CountriesProxy::EntryName), {}, valueObjects::RecordJson::writeTree(tree));
+    if (!store->flush())
+        return false;
+    platform::LocalSharedStore::closeAll();
+    return !CountriesProxy::StoredIndex() && CountriesProxy::Countries()->size() == tree->size();
 }
 
 QString accessibleName(QQuickItem *item)
@@ -81,11 +94,19 @@ private slots:
     void rowsNameSiteAndCountry()
     {
         QFETCH(QString, typed);
+        QFETCH(QStringList, rows);
+        {
+            views::SiteSearchController controller;
+            QAbstractItemModelTester tester(controller.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            controller.setText(typed);
+            QCOMPARE(namesOf(*controller.model()), rows);
+            QCOMPARE(controller.active(), !typed.trimmed().isEmpty());
+        }
+        // The same rows from a tree the index does not cover, searched in memory.
+        QVERIFY(storeAsOneEntry(searchTree()));
         views::SiteSearchController controller;
-        QAbstractItemModelTester tester(controller.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         controller.setText(typed);
-        QTEST(namesOf(*controller.model()), "rows");
-        QCOMPARE(controller.active(), !typed.trimmed().isEmpty());
+        QCOMPARE(namesOf(*controller.model()), rows);
     }
 
     void emptyingTheFieldEmptiesTheList()
@@ -152,25 +173,21 @@ private slots:
         QCOMPARE(controller.model()->count(), 0);
     }
 
-    void treeInOneEntryIsFoundOnceInPieces()
+    void treeInOneEntryIsSearchedUntilItIsInPieces()
     {
-        // A store an earlier version wrote: the whole tree as one entry, read back after a restart.
-        CountriesProxy::SharedStore()->set(QString::fromLatin1(CountriesProxy::EntryName), {},
-                                           std::string(R"([{"country":"Spain","sites":[{"site":"Ebro Delta"}]}])"));
-        QVERIFY(CountriesProxy::SharedStore()->flush());
-        platform::LocalSharedStore::closeAll();
-        const SitesPtr stored = TreeLookup::siteAt(CountriesProxy::Countries(), 0, 0);
-        QVERIFY(stored);
-        QCOMPARE(stored->site().toString(), QStringLiteral("Ebro Delta"));
-        QVERIFY(!CountriesProxy::StoredIndex());
-
-        // It has no index until the next synchronisation cuts it into pieces: nothing is found.
+        QVERIFY(storeAsOneEntry(tree({country("Spain", "spain.png", {site("Ebro Delta", "Tarragona")})})));
         views::SiteSearchController controller;
         controller.setText(QStringLiteral("ebro"));
-        QVERIFY(controller.active());
-        QCOMPARE(controller.model()->count(), 0);
-        CountriesProxy::setCountries(CountriesProxy::Countries());
-        QTRY_COMPARE(namesOf(*controller.model()), QStringList{"Ebro Delta, Spain"});
+        QCOMPARE(namesOf(*controller.model()), QStringList{"Ebro Delta, Spain"});
+        QSignalSpy chosen(&controller, &views::SiteSearchController::siteChosen);
+        controller.chooseResult(0);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).value<SitesPtr>(), CountriesProxy::Countries()->at(0)->sites()->at(0));
+
+        // The next synchronisation puts it in pieces, and the index takes over.
+        CountriesProxy::setCountries(tree({country("Spain", "spain.png", {site("Ebro Delta", "Tarragona"), site("Ebro Mouth", "Tarragona")})}));
+        QVERIFY(CountriesProxy::StoredIndex());
+        QTRY_COMPARE(namesOf(*controller.model()), (QStringList{"Ebro Delta, Spain", "Ebro Mouth, Spain"}));
     }
 
     void typedOnTheScreenOpensLatestInformation()
