@@ -140,7 +140,6 @@ void StoreFile::close()
     m_readOnly = false;
     m_noEntriesTable = false;
     m_holdsPieces = false;
-    m_holdsSearchIndex = false;
     m_maxPieceIdAtOpen = 0;
     m_minPieceId = 0;
     m_lastCode = SQLITE_OK;
@@ -336,7 +335,6 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         // Nothing is changed: a file of an older schema, or a new empty one, is read as it is.
         m_noEntriesTable = version == 0;
         m_holdsPieces = version >= 2;
-        m_holdsSearchIndex = version >= 3;
         return Outcome::Ok;
     }
 
@@ -372,7 +370,6 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
         }
     }
     m_holdsPieces = true;
-    m_holdsSearchIndex = true;
     return Outcome::Ok;
 }
 

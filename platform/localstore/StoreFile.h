@@ -60,8 +60,6 @@ public:
     // Whether the file has the table of site pieces (a file of schema 1 opened for reading
     // only has none).
     [[nodiscard]] bool holdsPieces() const { return m_holdsPieces; }
-    // Whether the file has the search index over its site pieces (see SiteSearch).
-    [[nodiscard]] bool holdsSearchIndex() const { return m_holdsSearchIndex; }
     // The highest piece id the file held when it was opened.
     [[nodiscard]] std::int64_t maxPieceIdAtOpen() const { return m_maxPieceIdAtOpen; }
     // The lowest piece id the file holds or has held since it was opened (0 when none is below 1).
@@ -109,7 +107,6 @@ private:
     int m_lastCode = 0;          // SQLite's code of the last failure while opening
     std::vector<std::string> m_deferred;
     bool m_holdsPieces = false;
-    bool m_holdsSearchIndex = false;
     std::int64_t m_maxPieceIdAtOpen = 0;
     std::int64_t m_minPieceId = 0;
 };
