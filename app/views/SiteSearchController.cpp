@@ -52,8 +52,12 @@ std::vector<SiteSearchRow> SiteSearchController::find()
     std::unordered_map<std::int64_t, Position> positions;
     for (std::size_t c = 0; c < index->countries.size(); ++c) {
         const std::vector<std::int64_t> &sites = index->countries[c].sites;
-        for (std::size_t s = 0; s < sites.size(); ++s)
+        for (std::size_t s = 0; s < sites.size(); ++s) {
+            // A piece the file could not take (held in memory for the run) is in no index.
+            if (sites[s] < 0)
+                return scan();
             positions.emplace(sites[s], Position{static_cast<int>(c), static_cast<int>(s)});
+        }
     }
     const QString file = CountriesProxy::SharedStore()->filePath();
     if (!m_search || file != m_searchedFile) {

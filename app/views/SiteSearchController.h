@@ -20,7 +20,8 @@ namespace views {
 // name or location has words beginning with each typed word, found in the offline store's
 // index; choosing one opens its Latest information screen as the Sites screen does. A tree
 // the index does not cover (stored as one entry by an earlier version, until the next
-// synchronisation puts it in pieces) is searched in memory by the same rules (SiteScan).
+// synchronisation puts it in pieces, or held in memory by a store that cannot write its file)
+// is searched in memory by the same rules (SiteScan).
 class SiteSearchController : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include "valueObjects/RecordJson.h"
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -188,6 +190,29 @@ private slots:
         CountriesProxy::setCountries(tree({country("Spain", "spain.png", {site("Ebro Delta", "Tarragona"), site("Ebro Mouth", "Tarragona")})}));
         QVERIFY(CountriesProxy::StoredIndex());
         QTRY_COMPARE(namesOf(*controller.model()), (QStringList{"Ebro Delta, Spain", "Ebro Mouth, Spain"}));
+    }
+
+    void treeHeldInMemoryIsSearched()
+    {
+        // A file stands where the store's folder should be: the store keeps the tree in memory.
+        const QByteArray dataDir = qgetenv("TARVELO_DATA_DIR");
+        QTemporaryDir scratch;
+        const QString blocked = scratch.filePath(QStringLiteral("not-a-folder"));
+        QVERIFY(TestHome::write(blocked, "x"));
+        qputenv("TARVELO_DATA_DIR", QFile::encodeName(blocked));
+        platform::LocalSharedStore::closeAll();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keeping its data in memory only")));
+        store(searchTree());
+        const auto index = CountriesProxy::StoredIndex();
+        const bool inMemory = index && index->countries.size() == 3 && index->countries[1].sites.size() == 1
+                              && index->countries[1].sites[0] < 0;
+        views::SiteSearchController controller;
+        controller.setText(QStringLiteral("lake"));
+        const QStringList found = namesOf(*controller.model());
+        qputenv("TARVELO_DATA_DIR", dataDir);
+        platform::LocalSharedStore::closeAll();
+        QVERIFY(inMemory);
+        QCOMPARE(found, QStringList{"Lake Nakuru, Kenya"});
     }
 
     void typedOnTheScreenOpensLatestInformation()
