@@ -18,6 +18,7 @@ Item {
         // As on a newly made screen: nothing chosen, the list empty until the timer fires.
         list.currentIndex = -1
         controller.screenActivated()
+        siteSearch.refresh()
     }
     StackView.onActivated: screenActivated()
 
@@ -67,8 +68,9 @@ Item {
     AccessibleList {
         id: list
         objectName: "countriesList"
+        visible: !siteSearch.searching
         x: art.panelLeft + 8 * art.artScale
-        y: art.panelTop + 14 * art.artScale
+        y: siteSearch.y + siteSearch.fieldHeight + 6
         width: art.panelRight - art.panelLeft - 16 * art.artScale
         height: art.panelBottom - y - 14 * art.artScale
         clip: true
@@ -99,10 +101,24 @@ Item {
         }
     }
 
+    // Above the list, while something is typed in it its results stand in for the list; it
+    // comes after the list in the Tab order, so the keys reach the countries as before.
+    SiteSearch {
+        id: siteSearch
+        objectName: "siteSearch"
+        x: list.x
+        y: art.panelTop + 14 * art.artScale
+        width: list.width
+        height: art.panelBottom - y - 14 * art.artScale
+        itemScale: controller.itemScaler
+        rowTextSize: controller.rowTextSize
+        onSiteChosen: (site) => countries.StackView.view.push(Qt.resolvedUrl("LatestInfo.qml"), { record: site })
+    }
+
     // With nothing stored there is nothing to choose; say why rather than show a blank panel.
     InfoText {
         objectName: "emptyNote"
-        visible: list.count === 0 && !controller.fillPending
+        visible: list.count === 0 && !controller.fillPending && !siteSearch.searching
         anchors.centerIn: list
         width: list.width * 0.8
         horizontalAlignment: Text.AlignHCenter

@@ -66,6 +66,10 @@ bool meansNotWritable(int rc)
 // writes the whole tree into it, and without a limit the file keeps its largest size.
 constexpr const char *kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
 
+// A member of a site's head as the search index reads it; nothing for a head that is not JSON,
+// so a damaged piece is left out of the index rather than failing the write that adds it.
+#define SITE_TEXT(head, member) "CASE WHEN json_valid(" head ") THEN json_extract(" head ", '$." member "') END"
+
 // One migration per schema version, each applied in its own transaction together with the
 // version bump. Index i brings a file from version i to version i + 1.
 constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
@@ -77,7 +81,30 @@ constexpr std::array<const char *, StoreFile::SchemaVersion> migrations = {
     // pieces can then tell the pieces added after the list was made by their ids.
     "CREATE TABLE site_pieces (id INTEGER PRIMARY KEY AUTOINCREMENT, country TEXT NOT NULL, site TEXT NOT NULL, "
     "comments_at INTEGER, head TEXT NOT NULL, findings BLOB NOT NULL, comments BLOB NOT NULL)",
+    // A full-text index of the sites' names and locations, over a table of those texts as
+    // plain columns (the index keeps no copy of its own). Triggers keep both to the pieces,
+    // row for row in the same transactions, so they name exactly the pieces the file holds,
+    // after a crash too. What a file of schema 2 holds is indexed here.
+    "CREATE TABLE site_search_text (piece INTEGER PRIMARY KEY, site TEXT, location TEXT);"
+    "CREATE VIRTUAL TABLE site_search USING fts5(site, location, content='site_search_text', content_rowid='piece', "
+    "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');"
+    "CREATE TRIGGER site_search_text_add AFTER INSERT ON site_search_text BEGIN "
+    "INSERT INTO site_search (rowid, site, location) VALUES (new.piece, new.site, new.location); END;"
+    "CREATE TRIGGER site_search_text_drop AFTER DELETE ON site_search_text BEGIN "
+    "INSERT INTO site_search (site_search, rowid, site, location) VALUES ('delete', old.piece, old.site, old.location); END;"
+    "CREATE TRIGGER site_piece_add AFTER INSERT ON site_pieces BEGIN "
+    "INSERT INTO site_search_text (piece, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
+    SITE_TEXT("new.head", "location") "); END;"
+    "CREATE TRIGGER site_piece_drop AFTER DELETE ON site_pieces BEGIN "
+    "DELETE FROM site_search_text WHERE piece = old.id; END;"
+    "CREATE TRIGGER site_piece_change AFTER UPDATE OF id, head ON site_pieces BEGIN "
+    "DELETE FROM site_search_text WHERE piece = old.id;"
+    "INSERT INTO site_search_text (piece, site, location) VALUES (new.id, " SITE_TEXT("new.head", "site") ", "
+    SITE_TEXT("new.head", "location") "); END;"
+    "INSERT INTO site_search_text (piece, site, location) SELECT id, " SITE_TEXT("head", "site") ", "
+    SITE_TEXT("head", "location") " FROM site_pieces",
 };
+#undef SITE_TEXT
 
 // A copy of SQLite's bytes with room behind them, zeroed, so that a parser that reads past the
 // end can use them in place.
@@ -291,7 +318,9 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
             const char *sql;
         };
         for (const Probe probe : {Probe{1, "SELECT name, bytes FROM entries LIMIT 0"},
-                                  Probe{2, "SELECT id, country, site, comments_at, head, findings, comments FROM site_pieces LIMIT 0"}}) {
+                                  Probe{2, "SELECT id, country, site, comments_at, head, findings, comments FROM site_pieces LIMIT 0"},
+                                  Probe{3, "SELECT piece, site, location FROM site_search_text LIMIT 0"},
+                                  Probe{3, "SELECT rowid, site, location FROM site_search LIMIT 0"}}) {
             if (version < probe.since)
                 continue;
             Statement st(m_db, probe.sql);
@@ -315,6 +344,10 @@ StoreFile::Outcome StoreFile::prepareSchema(QString &reason)
     if (const int rc = exec(m_db, "PRAGMA synchronous=FULL"); rc != SQLITE_OK)
         return failed(rc);
     exec(m_db, kJournalSizeLimit);
+    // A piece replaced in place (INSERT OR REPLACE) must leave the search index through its
+    // delete trigger, which SQLite runs for such a replacement only with this on.
+    if (const int rc = exec(m_db, "PRAGMA recursive_triggers = ON"); rc != SQLITE_OK)
+        return failed(rc);
     // A run that ended between a commit and its checkpoint leaves the log full; folding it
     // into the file now keeps the log from growing by one tree per interrupted run. Another
     // process reading at this moment only makes it partial (SQLITE_BUSY), which is fine.

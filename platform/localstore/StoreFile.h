@@ -21,7 +21,7 @@ class StoreFile
 {
 public:
     // The schema version this code writes; PRAGMA user_version holds it.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     struct Change {
         std::string entry;

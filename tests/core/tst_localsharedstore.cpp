@@ -500,7 +500,7 @@ private slots:
         QVERIFY(store.storedBytes(kIndexEntry));
         QCOMPARE(*store.storedBytes(kIndexEntry), std::string("[{\"index\":\"1\"}]"));
         QCOMPARE(*store.storedBytes(QStringLiteral("StoreData")), std::string("[]"));
-        QCOMPARE(query(file, QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("2")});
+        QCOMPARE(query(file, QStringLiteral("PRAGMA user_version")), QStringList{QString::number(StoreFile::SchemaVersion)});
         const auto ids = store.addSitePieces(sitePieces(1, 0, 2));
         QVERIFY(ids && ids->front() > 0);
         QCOMPARE(mismatch(store, *ids, sitePieces(1, 0, 2)), QString());

@@ -323,6 +323,7 @@ private slots:
         QTest::newRow("database of another kind") << "foreign";
         QTest::newRow("our version without our table") << "noTable";
         QTest::newRow("schema 2 without the table of site pieces") << "noPiecesTable";
+        QTest::newRow("schema 3 without the search index") << "noSearchIndex";
         QTest::newRow("newer schema version") << "newer";
     }
 
@@ -339,6 +340,12 @@ private slots:
         } else if (damage == QLatin1String("noPiecesTable")) {
             QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE entries (name TEXT PRIMARY KEY NOT NULL, bytes TEXT NOT NULL)"),
                                    QStringLiteral("PRAGMA user_version = 2")}));
+        } else if (damage == QLatin1String("noSearchIndex")) {
+            QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE entries (name TEXT PRIMARY KEY NOT NULL, bytes TEXT NOT NULL)"),
+                                   QStringLiteral("CREATE TABLE site_pieces (id INTEGER PRIMARY KEY AUTOINCREMENT, country TEXT NOT NULL, "
+                                                  "site TEXT NOT NULL, comments_at INTEGER, head TEXT NOT NULL, findings BLOB NOT NULL, "
+                                                  "comments BLOB NOT NULL)"),
+                                   QStringLiteral("PRAGMA user_version = 3")}));
         } else {
             // A large tree, so the file spans many pages.
             auto tree = valueObjects::CountriesList::create();

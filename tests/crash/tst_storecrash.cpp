@@ -3,7 +3,8 @@
 // one it was writing: never a mix, never nothing. Rounds alternate between a tree written as
 // one entry and a tree written in pieces (site pieces added in batches, then the index that
 // names them); the writer of pieces reports each step, and the kill is aimed at a step picked
-// at random, so it lands in every one of them whatever the machine's speed. A few rounds by
+// at random, so it lands in every one of them whatever the machine's speed. The search index
+// over the pieces must agree with them after every kill. A few rounds by
 // default; set TARVELO_CRASH_ROUNDS for more (bench/store_crash.sh runs 200).
 #include "core/TestHome.h"
 
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -198,6 +200,31 @@ int piecesOnDevice()
     return count;
 }
 
+// Whether the search index agrees with the site pieces the file holds.
+bool searchIndexAgrees(QString &error)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(platform::StoreLocation::filePathFor(kStore));
+        QSqlQuery q(db);
+        ok = db.open() && q.exec(QStringLiteral("INSERT INTO site_search (site_search, rank) VALUES ('integrity-check', 1)"));
+        if (!ok)
+            error = q.lastError().text();
+        // Every piece has its texts in the index's table, and nothing else has.
+        if (ok && q.exec(QStringLiteral("SELECT (SELECT count(*) FROM site_pieces WHERE id NOT IN (SELECT piece FROM site_search_text)) + "
+                                        "(SELECT count(*) FROM site_search_text WHERE piece NOT IN (SELECT id FROM site_pieces))"))
+            && q.next() && q.value(0).toInt() != 0) {
+            ok = false;
+            error = QStringLiteral("%1 pieces and index rows do not match").arg(q.value(0).toInt());
+        }
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return ok;
+}
+
 int rounds()
 {
     const int wanted = qEnvironmentVariableIntValue("TARVELO_CRASH_ROUNDS");
@@ -273,6 +300,8 @@ private slots:
                 QVERIFY2(pieces >= kPiecesPerTree && pieces <= 2 * kPiecesPerTree,
                          qPrintable(QStringLiteral("round %1: %2 pieces on the device").arg(round).arg(pieces)));
             }
+            QString indexError;
+            QVERIFY2(searchIndexAgrees(indexError), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(indexError)));
             if (lastWriting > lastCommitted) {
                 ++midWrite[inPieces];
                 newTree[inPieces] += found == lastWriting ? 1 : 0;

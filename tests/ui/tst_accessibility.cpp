@@ -578,7 +578,7 @@ private slots:
         QTest::addColumn<QStringList>("stops");
         const QStringList tabs{"About", "Countries", "Store", "Settings"};
         QTest::newRow("About") << QStringList() << tabs;
-        QTest::newRow("Countries") << QStringList{"Countries"} << QStringList{"Spain"} + tabs;
+        QTest::newRow("Countries") << QStringList{"Countries"} << QStringList{"Spain", "Search sites"} + tabs;
         QTest::newRow("Sites") << QStringList{"Countries", "Spain"}
                                << QStringList{"Back", "Map", "Do\u00f1ana", "Add New Site"} + tabs;
         QTest::newRow("Latest information")
