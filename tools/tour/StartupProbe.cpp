@@ -5,14 +5,16 @@
 #include <memory/ProcessMemory.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QVariant>
 
 #include <algorithm>
 
-namespace shell {
+namespace tour {
 
 namespace {
 constexpr int CountriesTab = 1;
@@ -20,9 +22,7 @@ constexpr int CountriesTab = 1;
 constexpr double SettleLimitMs = 1000;
 }
 
-bool StartupProbe::wanted() { return !qEnvironmentVariableIsEmpty("TARVELO_MEASURE"); }
-
-StartupProbe::StartupProbe(QObject *main, QQuickWindow *window) : QObject(main), m_main(main), m_window(window)
+StartupProbe::StartupProbe(QObject *main, QQuickWindow *window) : QObject(main), m_main(main), m_window(window), m_ui(window)
 {
     m_clock.start();
     m_lastTickNs = m_clock.nsecsElapsed();
@@ -78,12 +78,16 @@ bool StartupProbe::tapWhenSettled(QObject *screen, double atMs, const char *pref
         m_filledAtMs = atMs;
     if (!settled(screen) && atMs - m_filledAtMs < SettleLimitMs)
         return false;
+    auto *list = screen->property("list").value<QQuickItem *>();
+    QAccessibleInterface *row = m_ui.firstRow(list ? QAccessible::queryAccessibleInterface(list) : nullptr);
+    // The row's delegate may come a frame after the list's model filled.
+    if (!row)
+        return false;
     report(QByteArray(prefix) + "wait-ms", atMs - m_filledAtMs);
     m_filledAtMs = -1;
     m_tapAtMs = atMs;
     m_framePrefix = prefix;
-    QMetaObject::invokeMethod(screen, "tourChoose", Q_ARG(QVariant, 0));
-    return true;
+    return m_ui.tap(row);
 }
 
 void StartupProbe::tick()
@@ -146,4 +150,4 @@ void StartupProbe::tick()
     }
 }
 
-} // namespace shell
+} // namespace tour

@@ -5,17 +5,20 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "UiDriver.h"
+
 class QQuickWindow;
 
-namespace shell {
+namespace tour {
 
-// A measuring hook for benchmarks, off unless TARVELO_MEASURE is set: follows the start-up
+// The start-up measured for the benchmarks (tarvelo-tour --measure): follows the start-up
 // from inside the running app and prints one line per milestone on standard output
 // ("measure <name> <value>"): the answer handled (or the failure), the Countries list
 // filled, a tap on its first row up to the Sites screen's first frame and its filled list,
 // then a tap on the first site up to the Latest information screen's first frame and its
 // filled list, the longest stall of the UI thread during the start-up, and resident memory.
-// Then the app quits. It only watches and taps, as a user would: a tap comes once the screen
+// Then the app quits. It only watches and taps, as a user would (a click at the centre of the
+// list's first row, found by its accessible role): a tap comes once the screen
 // has settled (what it prepares for the next tap is ready, or a second has passed; the wait
 // is reported too), not in the same instant its list appears. Nothing of the start-up changes.
 class StartupProbe : public QObject
@@ -23,7 +26,6 @@ class StartupProbe : public QObject
     Q_OBJECT
 
 public:
-    [[nodiscard]] static bool wanted();
     // Starts watching the app whose root object is `main` in `window`.
     StartupProbe(QObject *main, QQuickWindow *window);
 
@@ -40,6 +42,7 @@ private:
 
     QPointer<QObject> m_main;
     QPointer<QQuickWindow> m_window;
+    UiDriver m_ui;
     QTimer m_ticker;
     QElapsedTimer m_clock;
     qint64 m_lastTickNs = 0;
@@ -50,4 +53,4 @@ private:
     Step m_step = Step::Answer;
 };
 
-} // namespace shell
+} // namespace tour
