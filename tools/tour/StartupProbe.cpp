@@ -17,7 +17,7 @@
 namespace tour {
 
 namespace {
-constexpr int CountriesTab = 1;
+constexpr int CountriesTab = 1; // the tab bar's second tab, "Countries"
 // The longest a tap waits for its screen to settle after the list is filled.
 constexpr double SettleLimitMs = 1000;
 }
@@ -87,7 +87,7 @@ bool StartupProbe::tapWhenSettled(QObject *screen, double atMs, const char *pref
     m_filledAtMs = -1;
     m_tapAtMs = atMs;
     m_framePrefix = prefix;
-    return m_ui.tap(row);
+    return UiDriver::press(row);
 }
 
 void StartupProbe::tick()
@@ -107,11 +107,14 @@ void StartupProbe::tick()
         const QString status = startup ? startup->property("status").toString() : QString();
         if (status.isEmpty() || status == QLatin1String("pending"))
             return;
-        report(status == QLatin1String("answered") ? "answered-ms" : "failed-ms", atMs);
-        report("longest-stall-ms", m_longestStallMs);
-        reportMemory("answered");
-        QMetaObject::invokeMethod(m_main->property("tabShell").value<QObject *>(), "selectTab", Q_ARG(int, CountriesTab));
-        m_step = Step::Countries;
+        if (!m_answerReported) {
+            report(status == QLatin1String("answered") ? "answered-ms" : "failed-ms", atMs);
+            report("longest-stall-ms", m_longestStallMs);
+            reportMemory("answered");
+            m_answerReported = true;
+        }
+        if (UiDriver::press(m_ui.find(QAccessible::PageTab, QStringLiteral("Countries"))))
+            m_step = Step::Countries;
         return;
     }
     case Step::Countries: {

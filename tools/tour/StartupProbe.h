@@ -17,10 +17,12 @@ namespace tour {
 // filled, a tap on its first row up to the Sites screen's first frame and its filled list,
 // then a tap on the first site up to the Latest information screen's first frame and its
 // filled list, the longest stall of the UI thread during the start-up, and resident memory.
-// Then the app quits. It only watches and taps, as a user would (a click at the centre of the
-// list's first row, found by its accessible role): a tap comes once the screen
-// has settled (what it prepares for the next tap is ready, or a second has passed; the wait
-// is reported too), not in the same instant its list appears. Nothing of the start-up changes.
+// Then the app quits. It only watches and taps, as a screen reader user would: the Countries
+// tab and then the list's first row, found by their accessible role and name, pressed through
+// their accessible press action (which the splash picture does not hold back). A tap comes
+// once the screen has settled (what it prepares for the next tap is ready, or a second has
+// passed; the wait is reported too), not in the same instant its list appears. Nothing of the
+// start-up changes.
 class StartupProbe : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,7 @@ private:
     double m_tapAtMs = 0;
     QByteArray m_framePrefix; // the tap whose first frame is awaited; empty once seen
     Step m_step = Step::Answer;
+    bool m_answerReported = false;
 };
 
 } // namespace tour

@@ -26,6 +26,7 @@ const char Usage[] = "Usage: tarvelo-tour --tour DIR [app options]\n"
 struct ToolOptions {
     std::optional<QString> tourDirectory;
     bool measure = false;
+    bool help = false;
     QStringList appArguments; // the program and the options meant for the app
     QString error;
 };
@@ -47,7 +48,8 @@ ToolOptions parse(const QStringList &arguments)
             o.appArguments << a;
         }
     }
-    if (o.error.isEmpty() && o.measure == o.tourDirectory.has_value())
+    o.help = o.appArguments.contains(QLatin1String("--help")) || o.appArguments.contains(QLatin1String("-h"));
+    if (o.error.isEmpty() && !o.help && o.measure == o.tourDirectory.has_value())
         o.error = QStringLiteral("give either --tour DIR or --measure");
     return o;
 }
@@ -77,6 +79,8 @@ int main(int argc, char **argv)
         return 2;
     }
     int exitCode = 0;
+    if (tool.help)
+        QTextStream(stdout) << Usage << "The app's options:\n";
     const auto options = shell::AppStart::configure(tool.appArguments, &exitCode);
     if (!options)
         return exitCode;
