@@ -15,7 +15,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -54,30 +53,32 @@ ToolOptions parse(const QStringList &arguments)
     return o;
 }
 
-bool asks(int argc, char **argv, const char *option)
+bool hasDisplay()
 {
-    const std::size_t n = std::strlen(option);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], option, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
-            return true;
-    return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The tour needs no display: its pictures come from the offscreen platform.
-    if (asks(argc, argv, "--tour"))
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const ToolOptions early = parse(arguments);
+    if (!early.error.isEmpty()) {
+        std::fprintf(stderr, "tarvelo-tour: %s\n%s", qPrintable(early.error), Usage);
+        return 2;
+    }
+    // The tour's pictures come from the offscreen platform; the probe uses it without a display.
+    if (early.tourDirectory || !hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     shell::AppStart::prepareProcess();
     QGuiApplication app(argc, argv);
+    // Parsed again without the options Qt took for itself (-platform ...), as tarvelo does.
     const ToolOptions tool = parse(QGuiApplication::arguments());
-    if (!tool.error.isEmpty()) {
-        QTextStream(stderr) << "tarvelo-tour: " << tool.error << "\n" << Usage;
-        return 2;
-    }
     int exitCode = 0;
     if (tool.help)
         QTextStream(stdout) << Usage << "The app's options:\n";
