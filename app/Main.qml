@@ -24,9 +24,6 @@
 //   "Lotta Script" resolve to the embedded stand-ins as well, also inside the SVG art).
 // - Assets: `"../assets/<file>"` from a file in views/, components/ or skins/
 //   (qrc:/Tarvelo/assets/...). Maps: qrc:/Tarvelo/assets/maps/.
-// - The offscreen tour (tarvelo --tour DIR) drives screens through these optional functions:
-//   `tourChoose(row)` on Countries, Sites (open the row), `tourOpenDetails()` on LatestInfo,
-//   `tourOpenMap()` on Sites. Without them it pushes the next screen itself.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -93,7 +90,7 @@ ApplicationWindow {
         tabShell.initialize(App.platformVersion)
     }
 
-    // Pushes a screen on a tab's stack (the offscreen tour and tests use it).
+    // Pushes a screen on a tab's stack (tests and the screenshot tour use it).
     function pushScreen(tab, url, properties) {
         return tabStacks[tab].push(Qt.resolvedUrl(url), properties || {})
     }

@@ -59,7 +59,7 @@ target_include_directories(tarvelo-ui PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}
   ${CMAKE_CURRENT_SOURCE_DIR}/shell ${CMAKE_CURRENT_SOURCE_DIR}/views
   ${CMAKE_CURRENT_SOURCE_DIR}/components ${CMAKE_CURRENT_SOURCE_DIR}/skins)
-target_link_libraries(tarvelo-ui PUBLIC tarvelo-core Qt6::Gui Qt6::Quick Qt6::QuickControls2 Qt6::Svg)
+target_link_libraries(tarvelo-ui PUBLIC tarvelo-core Qt6::Gui Qt6::Quick Qt6::QuickControls2 Qt6::Svg Qt6::WebView)
 
 # Qt 6.4 looks for modules in qrc:/qt-project.org/imports but not in qrc:/, so a copy of the
 # module's qmldir there (its "prefer :/Tarvelo/" line points back at the files) lets any

@@ -11,7 +11,7 @@
 //     from outside: the app has no milestone for "new entry listed") beside a sync run with
 //     nothing new;
 //   - the first full sync (tarvelo-sync, empty store) beside simdjson's parse of the same bytes;
-//   - the app's offline start to a filled Countries list (TARVELO_MEASURE) and its steady and
+//   - the app's offline start to a filled Countries list (tarvelo-tour --measure) and its steady and
 //     peak resident memory beside the 1,000-comment tree's, memory also as growth per byte of
 //     JSON growth;
 //   - one SQLite row write of the full answer's bytes (a floor).
@@ -346,11 +346,10 @@ std::map<std::string, double> runOfflineApp(const ClientSetup &client, const QSt
     std::map<std::string, double> out;
     QProcess app;
     QProcessEnvironment env = client.env(dataDir);
-    env.insert(QStringLiteral("TARVELO_MEASURE"), QStringLiteral("1"));
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = Clock::now();
-    app.start(QStringLiteral(TARVELO_APP_BIN), {QStringLiteral("--config"), client.offline()});
+    app.start(QStringLiteral(TARVELO_PROBE_BIN), {QStringLiteral("--measure"), QStringLiteral("--config"), client.offline()});
     QByteArray pending;
     while (app.state() != QProcess::NotRunning || app.bytesAvailable() > 0) {
         if (!app.waitForReadyRead(120000) && app.state() != QProcess::NotRunning && !app.bytesAvailable()) {

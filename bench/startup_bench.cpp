@@ -1,4 +1,4 @@
-// The app's start-up, measured from inside the real app (its TARVELO_MEASURE hook) against the
+// The app's start-up, measured from inside the real app (tarvelo-tour --measure) against the
 // real reference server, for trees of 1,000, 10,000 and 100,000 comments, beside the floors
 // measured in the same run: a fresh process that reads the stored entry with SQLite and parses
 // it with simdjson, and one SQLite row write of the same bytes. Linux only.
@@ -99,12 +99,11 @@ std::map<std::string, double> runApp(const QString &config, const QString &home,
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     env.insert(QStringLiteral("TARVELO_DATA_DIR"), dataDir);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TARVELO_MEASURE"), QStringLiteral("1"));
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    app.start(QStringLiteral(TARVELO_APP_BIN), {QStringLiteral("--config"), config});
+    app.start(QStringLiteral(TARVELO_PROBE_BIN), {QStringLiteral("--measure"), QStringLiteral("--config"), config});
     QByteArray pending;
     while (app.state() != QProcess::NotRunning || app.bytesAvailable() > 0) {
         if (!app.waitForReadyRead(60000) && app.state() != QProcess::NotRunning && !app.bytesAvailable()) {

@@ -150,14 +150,6 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
             if (!takeValue())
                 return o;
             o.m_facts.platformVersion = value;
-        } else if (name == QLatin1String("--tour")) {
-            if (!takeValue())
-                return o;
-            if (value.isEmpty()) {
-                o.m_error = QStringLiteral("--tour needs a folder");
-                return o;
-            }
-            o.m_tourDirectory = value;
         } else if (name == QLatin1String("--config")) {
             if (!takeValue())
                 return o;
@@ -185,9 +177,7 @@ QString LaunchOptions::usage()
         "  --size WxH               the app's size in layout units (default 320x480)\n"
         "  --dpi N                  runtime DPI (default 160)\n"
         "  --app-dpi N              application DPI (default: the runtime DPI)\n"
-        "  --platform-version TEXT  the runtime's version text (Android's begins with \"AND\")\n"
-        "  --tour DIR               walk every screen offscreen in each display profile and\n"
-        "                           write DIR/<profile>-<screen>.png\n");
+        "  --platform-version TEXT  the runtime's version text (Android's begins with \"AND\")\n");
 }
 
 } // namespace shell

@@ -10,7 +10,7 @@ class QScreen;
 namespace shell {
 
 // The app's own command-line options: the runtime facts a desktop build can set to emulate any
-// device (--dpi, --app-dpi, --size WxH, --device, --platform-version) and the offscreen tour.
+// device (--dpi, --app-dpi, --size WxH, --device, --platform-version).
 class LaunchOptions
 {
 public:
@@ -19,8 +19,6 @@ public:
     [[nodiscard]] static LaunchOptions parse(const QStringList &arguments);
 
     [[nodiscard]] const RuntimeFacts &facts() const { return m_facts; }
-    [[nodiscard]] const QString &tourDirectory() const { return m_tourDirectory; }
-    [[nodiscard]] bool tour() const { return !m_tourDirectory.isEmpty(); }
     [[nodiscard]] bool helpRequested() const { return m_help; }
     [[nodiscard]] const QString &error() const { return m_error; }
 
@@ -35,7 +33,6 @@ public:
 
 private:
     RuntimeFacts m_facts;
-    QString m_tourDirectory;
     QString m_error;
     bool m_help = false;
 };

@@ -24,8 +24,6 @@ FocusScope {
 
     function screenActivated() { controller.screenActivated() }
     function screenDeactivated() { controller.screenDeactivated() }
-    // Used by the offscreen tour.
-    function tourShowError() { controller.showCallFailed() }
     StackView.onActivated: screenActivated()
     StackView.onDeactivated: screenDeactivated()
 

@@ -27,8 +27,6 @@ Item {
         list.currentIndex = row
         controller.chooseCountry(row)
     }
-    // Used by the offscreen tour.
-    function tourChoose(row) { controller.chooseCountry(row) }
 
     CountriesController {
         id: controller

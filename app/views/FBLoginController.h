@@ -30,7 +30,7 @@ class FBLoginController : public QObject
     // The address the fresh web view opens: the dialog of the current login.
     Q_PROPERTY(QUrl dialogAddress READ dialogAddress NOTIFY webViewWantedChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
-    // How many web views this screen has made, for tests and the tour.
+    // How many web views this screen has made: one per try at the dialog.
     Q_PROPERTY(int attempts READ attempts NOTIFY webViewWantedChanged)
     // False where no web view can be shown (a window system without graphics, such as the
     // offscreen platform): the screen then shows its message at once.

@@ -48,12 +48,6 @@ void FormController::SendFBData()
     emit popRequested();
 }
 
-void FormController::showCallFailed()
-{
-    noteReaction(m_state.status(RemotingConnection::CallFailed));
-    emit submissionChanged();
-}
-
 void FormController::openDraft()
 {
     if (m_draftOpened)

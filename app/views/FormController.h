@@ -72,9 +72,6 @@ public:
     Q_INVOKABLE void screenActivated();
     // Posts the summary and closes the screen.
     void SendFBData();
-    // Shows the form as after a call that did not get through, without sending anything
-    // (the offscreen tour pictures the error state this way).
-    Q_INVOKABLE void showCallFailed();
 
 signals:
     void submissionChanged();

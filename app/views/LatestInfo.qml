@@ -34,8 +34,6 @@ Item {
         if (form.status === Component.Ready)
             StackView.view.push(form, { record: latestInfo.record })
     }
-    // Used by the offscreen tour.
-    function tourOpenDetails() { openDetails() }
 
     LatestInfoController {
         id: controller

@@ -43,9 +43,6 @@ Item {
         list.currentIndex = row
         controller.chooseSite(row)
     }
-    // Used by the offscreen tour.
-    function tourChoose(row) { controller.chooseSite(row) }
-    function tourOpenMap() { openMap() }
 
     SitesController {
         id: controller

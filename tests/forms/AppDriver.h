@@ -51,6 +51,8 @@ public:
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_main->window(), Qt::LeftButton, {}, centre.toPoint());
     }
+    // A tap on a row of the top screen's list ("sitesList").
+    [[nodiscard]] bool tapRow(const char *list, int row) const { return m_main->tapRow(find(list), row); }
     void type(const QByteArray &text) const
     {
         for (char c : text)
@@ -64,16 +66,14 @@ public:
         m_main->selectTab(1);
         if (!shows("Countries") || !QTest::qWaitFor([&] { return find("countriesList")->property("count").toInt() > 0; }))
             return false;
-        QMetaObject::invokeMethod(top(), "tourChoose", Q_ARG(QVariant, 0));
-        return shows("Sites") && QTest::qWaitFor([&] { return find("sitesList")->property("count").toInt() > 0; });
+        return tapRow("countriesList", 0) && shows("Sites") && QTest::qWaitFor([&] { return find("sitesList")->property("count").toInt() > 0; });
     }
     // On from there to the first site's Latest information screen.
     [[nodiscard]] bool openLatestInfo()
     {
         if (!openSites())
             return false;
-        QMetaObject::invokeMethod(top(), "tourChoose", Q_ARG(QVariant, 0));
-        return shows("LatestInfo");
+        return tapRow("sitesList", 0) && shows("LatestInfo");
     }
     // The Add site form, through the Sites screen's button.
     [[nodiscard]] bool openAddSite()

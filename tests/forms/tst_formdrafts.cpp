@@ -80,8 +80,7 @@ private:
             return m_app->openAddSite();
         if (!m_app->openSites())
             return false;
-        QMetaObject::invokeMethod(m_app->top(), "tourChoose", Q_ARG(QVariant, site));
-        if (!m_app->shows("LatestInfo"))
+        if (!m_app->tapRow("sitesList", site) || !m_app->shows("LatestInfo"))
             return false;
         m_app->click(m_app->find("addInfoButton"));
         return m_app->shows("AddInfo");

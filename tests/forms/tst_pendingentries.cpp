@@ -114,7 +114,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rowNames(list).contains(QStringLiteral("Reed bed at dusk, Waiting to be sent")), 5000);
         QVERIFY(AppDriver::rowTexts(list, "note").contains(QStringLiteral("Waiting to be sent")));
         const int rows = list->property("count").toInt();
-        QMetaObject::invokeMethod(m_app->top(), "tourChoose", Q_ARG(QVariant, rows - 1));
+        QVERIFY(m_app->tapRow("sitesList", rows - 1));
         QTest::qWait(200);
         QVERIFY(m_app->shows("Sites"));
     }

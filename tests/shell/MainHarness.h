@@ -59,6 +59,24 @@ public:
                                   Q_ARG(QVariant, properties));
     }
     void pop(int tab) { QMetaObject::invokeMethod(m_window, "popScreen", Q_ARG(QVariant, tab)); }
+    // A tap on a row of a list, the row first scrolled fully into view; false when the list
+    // never made that row.
+    [[nodiscard]] bool tapRow(QQuickItem *list, int row) const
+    {
+        if (!list)
+            return false;
+        constexpr int Contain = 4; // ListView.Contain
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, Contain));
+        QQuickItem *item = nullptr;
+        if (!QTest::qWaitFor([&] {
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+                return item != nullptr;
+            }, 5000))
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
     // Waits for the stack's transitions to end.
     bool settle(int tab) const
     {

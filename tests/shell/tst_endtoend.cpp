@@ -38,12 +38,6 @@ private:
         return view ? view->property("count").toInt() : -1;
     }
 
-    static void call(QQuickItem *screen, const char *function, const QVariant &arg)
-    {
-        QVERIFY(screen);
-        QVERIFY(QMetaObject::invokeMethod(screen, function, Q_ARG(QVariant, arg)));
-    }
-
     // Countries, the first country's sites and the first site's comments, as the screens show them.
     void browse(MainHarness &main)
     {
@@ -54,18 +48,20 @@ private:
         const auto firstSite = firstCountry->sites()->at(0);
 
         QVERIFY(main.tabBarVisible());
+        // The splash picture takes no taps; it goes on its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!main.window()->findChild<QQuickItem *>(QStringLiteral("splash"))->isVisible(), 5000);
         main.selectTab(1);
         QTRY_COMPARE(main.top(1)->objectName(), QStringLiteral("Countries"));
         QTRY_COMPARE(count(main.top(1), "countriesList"), int(tree->size()));
 
-        call(main.top(1), "tourChoose", 0);
+        QVERIFY(main.tapRow(main.top(1)->findChild<QQuickItem *>(QStringLiteral("countriesList")), 0));
         QTRY_COMPARE(main.top(1)->objectName(), QStringLiteral("Sites"));
         QVERIFY(main.settle(1));
         QTRY_COMPARE(count(main.top(1), "sitesList"), int(firstCountry->sites()->size()));
         // The Sites screen brings its own back button: the shared one stays unused.
         QCOMPARE(main.backButton()->parentItem(), nullptr);
 
-        call(main.top(1), "tourChoose", 0);
+        QVERIFY(main.tapRow(main.top(1)->findChild<QQuickItem *>(QStringLiteral("sitesList")), 0));
         QTRY_COMPARE(main.top(1)->objectName(), QStringLiteral("LatestInfo"));
         QVERIFY(main.settle(1));
         const int comments = firstSite->comments() ? int(firstSite->comments()->size()) : 0;
@@ -114,11 +110,12 @@ private slots:
     {
         QCOMPARE(m_server.stop(), 0);
 
-        // The real app, a new process, walking every screen from its offline copy.
+        // The real app in a new process, the screenshot tour tapping through every screen from
+        // its offline copy.
         const QString shots = QDir(m_env.path()).filePath(QStringLiteral("shots"));
         QProcess app;
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(TARVELO_APP_BIN), {"--config", m_config, "--tour", shots});
+        app.start(QStringLiteral(TARVELO_TOUR_BIN), {"--config", m_config, "--tour", shots});
         QVERIFY(app.waitForFinished(120000));
         const QByteArray output = app.readAll();
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, output.constData());

@@ -42,7 +42,6 @@ private slots:
         QCOMPARE(o.facts().applicationDpi, appDpi);
         QCOMPARE(o.facts().size, size);
         QCOMPARE(o.facts().platformVersion, version.isEmpty() ? LaunchOptions::platformVersionText() : version);
-        QVERIFY(!o.tour());
     }
 
     void mistakes_data()
@@ -58,7 +57,7 @@ private slots:
         QTest::newRow("dpi not a number") << QStringList{"--dpi", "high"} << "--dpi";
         QTest::newRow("infinite app dpi") << QStringList{"--app-dpi", "inf"} << "--app-dpi";
         QTest::newRow("value missing at the end") << QStringList{"--dpi"} << "--dpi";
-        QTest::newRow("tour without folder") << QStringList{"--tour="} << "--tour";
+        QTest::newRow("the screenshot tour belongs to a tool of its own") << QStringList{"--tour", "/tmp/shots"} << "--tour";
     }
     void mistakes()
     {
@@ -69,11 +68,8 @@ private slots:
         QVERIFY2(o.error().contains(mentions), qPrintable(o.error()));
     }
 
-    void tourAndHelp()
+    void help()
     {
-        const LaunchOptions tour = LaunchOptions::parse({"tarvelo", "--tour", "/tmp/shots"});
-        QVERIFY(tour.tour());
-        QCOMPARE(tour.tourDirectory(), QStringLiteral("/tmp/shots"));
         QVERIFY(LaunchOptions::parse({"tarvelo", "--help"}).helpRequested());
         QVERIFY(LaunchOptions::usage().contains("--device"));
     }

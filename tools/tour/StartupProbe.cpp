@@ -5,24 +5,24 @@
 #include <memory/ProcessMemory.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QVariant>
 
 #include <algorithm>
 
-namespace shell {
+namespace tour {
 
 namespace {
-constexpr int CountriesTab = 1;
+constexpr int CountriesTab = 1; // the tab bar's second tab, "Countries"
 // The longest a tap waits for its screen to settle after the list is filled.
 constexpr double SettleLimitMs = 1000;
 }
 
-bool StartupProbe::wanted() { return !qEnvironmentVariableIsEmpty("TARVELO_MEASURE"); }
-
-StartupProbe::StartupProbe(QObject *main, QQuickWindow *window) : QObject(main), m_main(main), m_window(window)
+StartupProbe::StartupProbe(QObject *main, QQuickWindow *window) : QObject(main), m_main(main), m_window(window), m_ui(window)
 {
     m_clock.start();
     m_lastTickNs = m_clock.nsecsElapsed();
@@ -78,12 +78,16 @@ bool StartupProbe::tapWhenSettled(QObject *screen, double atMs, const char *pref
         m_filledAtMs = atMs;
     if (!settled(screen) && atMs - m_filledAtMs < SettleLimitMs)
         return false;
+    auto *list = screen->property("list").value<QQuickItem *>();
+    QAccessibleInterface *row = m_ui.firstRow(list ? QAccessible::queryAccessibleInterface(list) : nullptr);
+    // The row's delegate may come a frame after the list's model filled.
+    if (!row)
+        return false;
     report(QByteArray(prefix) + "wait-ms", atMs - m_filledAtMs);
     m_filledAtMs = -1;
     m_tapAtMs = atMs;
     m_framePrefix = prefix;
-    QMetaObject::invokeMethod(screen, "tourChoose", Q_ARG(QVariant, 0));
-    return true;
+    return UiDriver::press(row);
 }
 
 void StartupProbe::tick()
@@ -103,11 +107,14 @@ void StartupProbe::tick()
         const QString status = startup ? startup->property("status").toString() : QString();
         if (status.isEmpty() || status == QLatin1String("pending"))
             return;
-        report(status == QLatin1String("answered") ? "answered-ms" : "failed-ms", atMs);
-        report("longest-stall-ms", m_longestStallMs);
-        reportMemory("answered");
-        QMetaObject::invokeMethod(m_main->property("tabShell").value<QObject *>(), "selectTab", Q_ARG(int, CountriesTab));
-        m_step = Step::Countries;
+        if (!m_answerReported) {
+            report(status == QLatin1String("answered") ? "answered-ms" : "failed-ms", atMs);
+            report("longest-stall-ms", m_longestStallMs);
+            reportMemory("answered");
+            m_answerReported = true;
+        }
+        if (UiDriver::press(m_ui.find(QAccessible::PageTab, QStringLiteral("Countries"))))
+            m_step = Step::Countries;
         return;
     }
     case Step::Countries: {
@@ -146,4 +153,4 @@ void StartupProbe::tick()
     }
 }
 
-} // namespace shell
+} // namespace tour
