@@ -8,13 +8,14 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace valueObjects {
 
-enum class FieldKind { Text, Untyped, TextList, RecordList };
+enum class FieldKind { Text, Untyped, Number, TextList, RecordList };
 
 // One field of a record type: its name, kind and typed access for the metadata companion.
 template <class R>
@@ -25,7 +26,39 @@ struct FieldDescriptor {
     bool (*isAbsent)(const R &);
     QVariant (*get)(const R &);
     QString (*set)(R &, const QVariant &, const char *name); // empty when accepted, else the error
+    // A field that is not required never fails validity: absent is one of its values.
+    bool required = true;
 };
+
+// A number field's value: absent for null, the number for a finite numeric value, else
+// refused (a text is not read as a number).
+inline QString numberFromVariant(const QVariant &value, const char *fieldName, std::optional<double> &out)
+{
+    if (!value.isValid() || value.isNull()) {
+        out.reset();
+        return {};
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        if (const double d = value.toDouble(); std::isfinite(d)) {
+            out = d;
+            return {};
+        }
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("value of %1 must be a finite number").arg(QLatin1String(fieldName));
+}
 
 inline constexpr const char *ListTypeName = "ArrayCollection";
 
@@ -80,7 +113,14 @@ public:
             names << QString::fromLatin1(f.name);
         return names;
     }
-    [[nodiscard]] QStringList requiredProperties() const { return dataProperties(); }
+    [[nodiscard]] QStringList requiredProperties() const
+    {
+        QStringList names;
+        for (const auto &f : R::fieldTable())
+            if (f.required)
+                names << QString::fromLatin1(f.name);
+        return names;
+    }
     [[nodiscard]] QStringList collectionProperties() const
     {
         QStringList names;
@@ -98,6 +138,7 @@ public:
         switch (f->kind) {
         case FieldKind::Text: return {QStringLiteral("String"), {}};
         case FieldKind::Untyped: return {QStringLiteral("Object"), {}};
+        case FieldKind::Number: return {QStringLiteral("Number"), {}};
         default: return {QString::fromLatin1(ListTypeName), {}};
         }
     }
@@ -181,7 +222,7 @@ public:
     void fieldAssigned(std::size_t index)
     {
         if (index < m_fieldValid.size() && m_fieldValid[index]) {
-            const bool now = !R::fieldTable()[index].isAbsent(m_record);
+            const bool now = judge(R::fieldTable()[index]);
             if (now != *m_fieldValid[index]) {
                 m_fieldValid[index] = now;
                 m_validityListeners.notify(QString::fromLatin1(R::fieldTable()[index].name), now);
@@ -208,12 +249,13 @@ private:
                 return &f;
         return nullptr;
     }
+    bool judge(const FieldDescriptor<R> &f) const { return !f.required || !f.isAbsent(m_record); }
     bool fieldValidity(std::size_t index)
     {
         if (m_fieldValid.empty())
             m_fieldValid.resize(R::fieldTable().size());
         if (!m_fieldValid[index])
-            m_fieldValid[index] = !R::fieldTable()[index].isAbsent(m_record);
+            m_fieldValid[index] = judge(R::fieldTable()[index]);
         return *m_fieldValid[index];
     }
     bool computeRecordValidity()
@@ -259,6 +301,14 @@ protected:
     {
         update(slot, std::move(value), name, fieldIndex, [](const Text &t) { return t.toVariant(); });
     }
+    // A non-finite number is no position or measure: it is kept as absent.
+    void updateNumber(std::optional<double> &slot, std::optional<double> value, const char *name, std::size_t fieldIndex)
+    {
+        if (value && !std::isfinite(*value))
+            value.reset();
+        update(slot, std::move(value), name, fieldIndex,
+               [](const std::optional<double> &n) { return n ? QVariant(*n) : QVariant(); });
+    }
     template <class ListPtr>
     void updateList(ListPtr &slot, ListPtr &&value, const char *name, std::size_t fieldIndex)
     {
@@ -281,6 +331,25 @@ constexpr FieldDescriptor<R> textField(const char *name)
                 (r.*Set)(v.isNull() ? Text() : Text(v.toString()));
                 return QString();
             }};
+}
+
+template <class R, std::optional<double> (R::*Get)() const, void (R::*Set)(std::optional<double>)>
+constexpr FieldDescriptor<R> optionalNumberField(const char *name)
+{
+    return {name, FieldKind::Number, nullptr,
+            [](const R &r) { return !(r.*Get)().has_value(); },
+            [](const R &r) {
+                const std::optional<double> n = (r.*Get)();
+                return n ? QVariant(*n) : QVariant();
+            },
+            [](R &r, const QVariant &v, const char *fieldName) {
+                std::optional<double> n;
+                QString error = numberFromVariant(v, fieldName, n);
+                if (error.isEmpty())
+                    (r.*Set)(n);
+                return error;
+            },
+            false};
 }
 
 template <class R, class E, const std::shared_ptr<ObservableList<E>> &(R::*Get)() const,

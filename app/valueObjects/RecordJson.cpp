@@ -8,6 +8,8 @@
 #include <text/JsonString.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace valueObjects::RecordJson {
@@ -81,6 +83,18 @@ void appendTextList(JsonOut &out, const TextListPtr &list)
         appendText(out, t);
     }
     out.put(']');
+}
+
+// The shortest text that reads back as the same double; the records hold finite numbers only.
+void appendNumber(JsonOut &out, std::optional<double> number)
+{
+    if (!number || !std::isfinite(*number)) {
+        out.lit("null");
+        return;
+    }
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, *number);
+    out.put(digits, std::size_t(end.ptr - digits));
 }
 
 // The untyped field holds compact JSON made by the decoder or by QJsonDocument.
@@ -164,6 +178,10 @@ void appendRecord(JsonOut &out, const Sites &s)
     appendText(out, s.country());
     out.lit(",\"observations\":");
     appendText(out, s.observations());
+    out.lit(",\"latitude\":");
+    appendNumber(out, s.latitude());
+    out.lit(",\"longitude\":");
+    appendNumber(out, s.longitude());
     out.put('}');
 }
 
@@ -209,6 +227,8 @@ void appendRecord(JsonOut &out, const SetSightingReturn &r)
 // Escapes make it grow only for texts that need them.
 constexpr std::size_t FieldOverhead = 20;
 
+constexpr std::size_t NumberBytes = 24;
+
 std::size_t estimate(const Text &t) { return t.utf8().size() + FieldOverhead; }
 
 std::size_t estimate(const TextListPtr &list)
@@ -241,7 +261,8 @@ std::size_t estimate(const Sites &s)
 {
     return estimate(s.sessionStatus()) + estimate(s.site()) + estimate(s.index()) + estimate(s.location())
         + estimate(s.description()) + estimate(s.mapURL()) + estimate(s._explicitType()) + estimate(s.dateJson())
-        + estimateList(s.comments().get()) + estimate(s.country()) + estimate(s.observations());
+        + estimateList(s.comments().get()) + estimate(s.country()) + estimate(s.observations())
+        + 2 * (FieldOverhead + NumberBytes);
 }
 
 std::size_t estimate(const Countries &c)

@@ -9,7 +9,8 @@ namespace valueObjects {
 
 // Writes records back to compact JSON text, the form the data service sends: the data fields
 // only, in declared field order, an absent field or list as null, Sites.date as its stored
-// JSON text. The JSON decoder reads this back into an equal tree in the same order.
+// JSON text, a number field (Sites.latitude, Sites.longitude) in the shortest form that reads
+// back as the same double. The JSON decoder reads this back into an equal tree in the same order.
 //
 // Texts are escaped as JSON needs (quote, backslash, control characters); valid UTF-8 passes
 // through unchanged, and bytes that are not valid UTF-8 (only possible in texts set from raw

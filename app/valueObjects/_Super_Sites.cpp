@@ -36,6 +36,8 @@ std::span<const FieldDescriptor<_Super_Sites>> _Super_Sites::fieldTable()
         listField<R, CommentsPtr, &R::comments, &R::setComments>("comments", "valueObjects.Comments"),
         textField<R, &R::country, &R::setCountry>("country"),
         textField<R, &R::observations, &R::setObservations>("observations"),
+        optionalNumberField<R, &R::latitude, &R::setLatitude>("latitude"),
+        optionalNumberField<R, &R::longitude, &R::setLongitude>("longitude"),
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "EntityMetadata.h"
 #include "RecordTypes.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     void setCountry(Text value) { updateText(m_country, std::move(value), "country", 9); }
     [[nodiscard]] const Text &observations() const { return m_observations; }
     void setObservations(Text value) { updateText(m_observations, std::move(value), "observations", 10); }
+    // The site's position in WGS 84 degrees; absent when unknown (never 0 for unknown).
+    // A non-finite value is kept as absent.
+    [[nodiscard]] std::optional<double> latitude() const { return m_latitude; }
+    void setLatitude(std::optional<double> value) { updateNumber(m_latitude, value, "latitude", 11); }
+    [[nodiscard]] std::optional<double> longitude() const { return m_longitude; }
+    void setLongitude(std::optional<double> value) { updateNumber(m_longitude, value, "longitude", 12); }
 
     [[nodiscard]] static std::span<const FieldDescriptor<_Super_Sites>> fieldTable();
 
@@ -93,6 +100,8 @@ private:
     DeferredList<CommentsListPtr> m_commentsSource;
     Text m_country;
     Text m_observations;
+    std::optional<double> m_latitude;
+    std::optional<double> m_longitude;
 };
 
 // Describes the fields of Sites records and works out their validity on demand.

@@ -24,6 +24,7 @@ std::string_view view(const QByteArray &bytes) { return {bytes.constData(), stat
 
 // Absent reads as "<absent>" so a table can say what it expects in one column.
 QString shown(const Text &t) { return t.isAbsent() ? QStringLiteral("<absent>") : t.toString(); }
+QString shown(std::optional<double> n) { return n ? QString::number(*n, 'g', QLocale::FloatingPointShortest) : QStringLiteral("<absent>"); }
 } // namespace
 
 class TestJsonFilter : public QObject
@@ -259,6 +260,56 @@ private slots:
             QVERIFY(site.dateJson().isAbsent());
         else
             QCOMPARE(QByteArray(site.dateJson().utf8().data(), qsizetype(site.dateJson().utf8().size())), stored);
+    }
+
+    // A position that cannot be read is unknown: absent, never 0, and the answer still stands.
+    void sitePositionValues_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // empty: key missing
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("decimal degrees") << QByteArray("37.0133") << true << QStringLiteral("37.0133");
+        QTest::newRow("negative degrees") << QByteArray("-6.4375") << true << QStringLiteral("-6.4375");
+        QTest::newRow("integer") << QByteArray("41") << true << QStringLiteral("41");
+        QTest::newRow("exponent") << QByteArray("4.15E+1") << true << QStringLiteral("41.5");
+        QTest::newRow("zero is a position") << QByteArray("0") << true << QStringLiteral("0");
+        QTest::newRow("shortest form of a long fraction") << QByteArray("0.30000000000000004") << true << QStringLiteral("0.30000000000000004");
+        QTest::newRow("null is absent") << QByteArray("null") << true << QStringLiteral("<absent>");
+        QTest::newRow("missing key is absent") << QByteArray() << true << QStringLiteral("<absent>");
+        QTest::newRow("number as text is absent") << QByteArray(R"("37.5")") << true << QStringLiteral("<absent>");
+        QTest::newRow("boolean is absent") << QByteArray("true") << true << QStringLiteral("<absent>");
+        QTest::newRow("object is absent") << QByteArray(R"({"deg":37,"min":[1,2]})") << true << QStringLiteral("<absent>");
+        QTest::newRow("array is absent") << QByteArray("[37.5,-6.4]") << true << QStringLiteral("<absent>");
+        QTest::newRow("beyond a double's range is absent") << QByteArray("1e400") << true << QStringLiteral("<absent>");
+        QTest::newRow("negative beyond range is absent") << QByteArray("-1e400") << true << QStringLiteral("<absent>");
+        QTest::newRow("malformed number refuses the answer") << QByteArray("12abc") << false << QString();
+        QTest::newRow("leading zero refuses the answer") << QByteArray("037") << false << QString();
+        QTest::newRow("malformed JSON inside an object refuses the answer") << QByteArray(R"({"deg":tru})") << false << QString();
+        QTest::newRow("invalid UTF-8 in a text refuses the answer") << QByteArray("\"\xC0\xAF\"") << false << QString();
+    }
+    void sitePositionValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, ok);
+        QFETCH(QString, expected);
+        // The value under each key in turn, the other key holding a known position.
+        for (const char *key : {"latitude", "longitude"}) {
+            const bool isLatitude = QByteArrayView(key) == "latitude";
+            const QByteArray other = isLatitude ? R"("longitude":-2.5)" : R"("latitude":-2.5)";
+            const QByteArray member = value.isEmpty() ? QByteArray() : "\"" + QByteArray(key) + "\":" + value + ",";
+            const QByteArray json = R"([{"sites":[{"site":"S",)" + member + other + R"(,"index":"7"}]}])";
+            const auto decoded = JsonFilter::decodeCountries(view(json));
+            QCOMPARE(decoded.ok(), ok);
+            if (!ok) {
+                QVERIFY(!decoded.value);
+                continue;
+            }
+            const Sites &site = *decoded.value->at(0)->sites()->at(0);
+            QCOMPARE(shown(isLatitude ? site.latitude() : site.longitude()), expected);
+            QCOMPARE(shown(isLatitude ? site.longitude() : site.latitude()), QStringLiteral("-2.5"));
+            QCOMPARE(shown(site.index()), QStringLiteral("7")); // the walk went on past the value
+        }
     }
 
     void recordsKeepTheirTextsAlive()

@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cstring>
+#include <limits>
+
 using namespace valueObjects;
 using services::tarvelo::JsonFilter;
 
@@ -34,6 +37,8 @@ CountryTree awkwardTree()
     site->setDateJson(Text(R"({"from":"2012","n":[1,2.5,true,null]})"));
     site->setComments(std::vector<CommentsPtr>{comment, bare});
     site->setCountry(Text("1"));
+    site->setLatitude(37.0133);
+    site->setLongitude(-6.4375);
 
     auto emptySite = std::make_shared<Sites>();
     emptySite->setComments(std::vector<CommentsPtr>{}); // empty, not absent
@@ -67,7 +72,7 @@ private slots:
                  QByteArray(R"([{"sessionStatus":null,"site":null,"index":null,"location":null,"description":null,)"
                             R"("mapURL":null,"_explicitType":null,"date":"1 May","comments":[{"sessionStatus":null,)"
                             R"("site":null,"author":"Ana","index":null,"_explicitType":null,"comment":null,"date":null}],)"
-                            R"("country":null,"observations":null}])"));
+                            R"("country":null,"observations":null,"latitude":null,"longitude":null}])"));
 
         auto country = std::make_shared<Countries>();
         QCOMPARE(bytes(RecordJson::writeCountries(*CountriesList::create({country}))),
@@ -130,7 +135,46 @@ private slots:
         QVERIFY(site.description().isAbsent());
         QCOMPARE(site.comments()->at(0)->comment().utf8(), tree->at(0)->sites()->at(0)->comments()->at(0)->comment().utf8());
         QVERIFY(spain.sites()->at(1)->comments()->isEmpty());
+        QCOMPARE(site.latitude(), std::optional<double>(37.0133));
+        QCOMPARE(site.longitude(), std::optional<double>(-6.4375));
+        QVERIFY(!spain.sites()->at(1)->latitude()); // unknown stays unknown, not 0
+        QVERIFY(!spain.sites()->at(1)->longitude());
         QVERIFY(!decoded.value->at(1)->sites());
+    }
+
+    // Every finite double comes back bit for bit, in the shortest text that does so.
+    void positionNumbersRoundTrip_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("whole degrees") << 90.0 << QByteArray("90");
+        QTest::newRow("negative degrees") << -180.0 << QByteArray("-180");
+        QTest::newRow("zero") << 0.0 << QByteArray("0");
+        QTest::newRow("negative zero keeps its sign") << -0.0 << QByteArray("-0");
+        QTest::newRow("fraction without an exact binary form") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+        QTest::newRow("many decimals") << 51.47792833333334 << QByteArray("51.47792833333334");
+        QTest::newRow("tiny value in exponent form") << 1e-300 << QByteArray("1e-300");
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << QByteArray("5e-324");
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << QByteArray("1.7976931348623157e+308");
+    }
+    void positionNumbersRoundTrip()
+    {
+        QFETCH(double, number);
+        QFETCH(QByteArray, written);
+        auto site = std::make_shared<Sites>();
+        site->setLatitude(number);
+        site->setLongitude(-number);
+        const std::string json = RecordJson::writeSites(*SitesList::create({site}));
+        QVERIFY2(bytes(json).contains(",\"latitude\":" + written + ","), json.c_str());
+        const auto decoded = JsonFilter::decodeList<Sites>(json);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        const Sites &back = *decoded.value->at(0);
+        QVERIFY(back.latitude() && back.longitude());
+        const double latitude = *back.latitude();
+        const double longitude = *back.longitude();
+        const double negated = -number;
+        QCOMPARE(std::memcmp(&latitude, &number, sizeof number), 0);
+        QCOMPARE(std::memcmp(&longitude, &negated, sizeof negated), 0);
     }
 
     void roundTripOfTheServersAnswer()

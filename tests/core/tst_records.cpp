@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace valueObjects;
 
 class TestRecords : public QObject
@@ -119,7 +122,13 @@ private slots:
         Sites s;
         QCOMPARE(s.metadata().entityName(), QStringLiteral("Sites"));
         QCOMPARE(s.metadata().dataProperties(),
+                 QStringList({"sessionStatus", "site", "index", "location", "description", "mapURL", "_explicitType", "date", "comments", "country", "observations", "latitude", "longitude"}));
+        // The position may be unknown: it is the one pair of fields that is not required.
+        QCOMPARE(s.metadata().requiredProperties(),
                  QStringList({"sessionStatus", "site", "index", "location", "description", "mapURL", "_explicitType", "date", "comments", "country", "observations"}));
+        QCOMPARE(*s.metadata().propertyType("latitude").value, QStringLiteral("Number"));
+        QCOMPARE(*s.metadata().propertyType("longitude").value, QStringLiteral("Number"));
+        QCOMPARE(s.metadata().collectionBase("latitude").error, QStringLiteral("latitude is not a collection property of entity Sites"));
         QCOMPARE(*s.metadata().collectionBase("comments").value, QStringLiteral("valueObjects.Comments"));
         QCOMPARE(*s.metadata().propertyType("date").value, QStringLiteral("Object"));
         QCOMPARE(*s.metadata().propertyType("site").value, QStringLiteral("String"));
@@ -153,6 +162,66 @@ private slots:
         QVERIFY(s.isValid());
         QVERIFY(announced.contains(qMakePair(QString(), true)));
         QVERIFY(announced.contains(qMakePair(QStringLiteral("location"), true)));
+    }
+
+    void positionAssignedThroughMetadata_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QVariant>("held"); // null: absent
+
+        QTest::newRow("latitude takes a double") << "latitude" << QVariant(37.0133) << QString() << QVariant(37.0133);
+        QTest::newRow("longitude takes a negative double") << "longitude" << QVariant(-6.4375) << QString() << QVariant(-6.4375);
+        QTest::newRow("an integer is a number") << "latitude" << QVariant(41) << QString() << QVariant(41.0);
+        QTest::newRow("zero is a position, not unknown") << "longitude" << QVariant(0.0) << QString() << QVariant(0.0);
+        QTest::newRow("null makes it absent") << "latitude" << QVariant() << QString() << QVariant();
+        QTest::newRow("a text is refused") << "latitude" << QVariant(QStringLiteral("37.5"))
+                                           << QStringLiteral("value of latitude must be a finite number") << QVariant();
+        QTest::newRow("a boolean is refused") << "longitude" << QVariant(true)
+                                              << QStringLiteral("value of longitude must be a finite number") << QVariant();
+        QTest::newRow("NaN is refused") << "latitude" << QVariant(std::nan(""))
+                                        << QStringLiteral("value of latitude must be a finite number") << QVariant();
+        QTest::newRow("infinity is refused") << "longitude" << QVariant(HUGE_VAL)
+                                             << QStringLiteral("value of longitude must be a finite number") << QVariant();
+    }
+    void positionAssignedThroughMetadata()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, error);
+        QFETCH(QVariant, held);
+        Sites s;
+        QCOMPARE(s.metadata().setValue(field, value), error);
+        const QVariant now = *s.metadata().value(field).value;
+        QCOMPARE(now.isNull(), held.isNull());
+        if (!held.isNull())
+            QCOMPARE(now.toDouble(), held.toDouble());
+        const std::optional<double> typed = field == QLatin1String("latitude") ? s.latitude() : s.longitude();
+        QCOMPARE(typed.has_value(), !held.isNull());
+    }
+
+    void positionSettersNotifyAndKeepUnknownAbsent()
+    {
+        Sites s;
+        QList<PropertyChange> changes;
+        s.addPropertyChangeListener([&](const PropertyChange &c) { changes << c; });
+        s.setLatitude(40.5);
+        s.setLatitude(40.5);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].property, QStringLiteral("latitude"));
+        QVERIFY(changes[0].oldValue.isNull());
+        QCOMPARE(changes[0].newValue.toDouble(), 40.5);
+        QVERIFY(!s.longitude());
+
+        // A value that is no number is unknown, not a position.
+        s.setLatitude(std::numeric_limits<double>::quiet_NaN());
+        QVERIFY(!s.latitude());
+        QCOMPARE(changes.size(), 2);
+        QVERIFY(changes[1].newValue.isNull());
+        s.setLongitude(-std::numeric_limits<double>::infinity());
+        QVERIFY(!s.longitude());
+        QCOMPARE(changes.size(), 2);
     }
 
     void untypedDateKeepsAnyValue_data()

@@ -37,6 +37,13 @@ SitesPtr site(Text index, Text location, Text description, std::vector<CommentsP
     return s;
 }
 
+SitesPtr positioned(SitesPtr s, std::optional<double> latitude, std::optional<double> longitude)
+{
+    s->setLatitude(latitude);
+    s->setLongitude(longitude);
+    return s;
+}
+
 CommentsPtr comment(Text index, Text author, Text text)
 {
     auto c = std::make_shared<Comments>();
@@ -127,6 +134,15 @@ private slots:
             << QByteArrayList{"INIT APP",
                               "SITE::    id: 6 site : Lagoon country: 1 location: Shore\\r\\u001b[2J\\\\ map: null description: null"
                               " session status : null"};
+        // The position is no part of completeness, and no part of a site's line.
+        QTest::newRow("complete site without a position") << tree({{positioned(site("5", "Coast", "Reeds"), {}, {})}})
+                                                          << QByteArrayList{"INIT APP"};
+        QTest::newRow("complete site with half a position") << tree({{positioned(site("5", "Coast", "Reeds"), 36.9, {})}})
+                                                            << QByteArrayList{"INIT APP"};
+        QTest::newRow("incomplete site with a position: the same line as without")
+            << tree({{positioned(site("5", absent, absent), 36.9, -6.4)}})
+            << QByteArrayList{"INIT APP",
+                              "SITE::    id: 5 site : Lagoon country: 1 location: null map: null description: null session status : null"};
         auto noLists = CountriesList::create();
         noLists->append(std::make_shared<Countries>());
         auto withoutComments = std::make_shared<Countries>();

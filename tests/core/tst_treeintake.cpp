@@ -79,6 +79,14 @@ const std::string heldTree = "[{\"sessionStatus\":\"VALID\",\"sites\":["
                              "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
                              "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]";
 
+// Ebro has a position, Doñana's cannot be read (a text) and so is unknown.
+const std::string positionedTree = "[{\"index\":\"1\",\"country\":\"Spain\",\"sites\":["
+                                   "{\"site\":\"Ebro\",\"index\":\"1\",\"country\":\"1\",\"latitude\":40.7214,\"longitude\":0.8675,"
+                                   "\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"site\":\"1\"}]},"
+                                   "{\"site\":\"Do\u00f1ana\",\"index\":\"2\",\"country\":\"1\",\"latitude\":\"37\",\"comments\":[]}]}]";
+
+QString shown(std::optional<double> n) { return n ? QString::number(*n, 'g', QLocale::FloatingPointShortest) : QStringLiteral("<absent>"); }
+
 } // namespace
 
 class TestTreeIntake : public QObject
@@ -233,6 +241,48 @@ private slots:
         const TreeIntakeResult result = takeIn(changes, changes.size(), false, held.index, "\"t1\"");
         QVERIFY(!result.ok());
         QCOMPARE(result.kind, TreeIntakeResult::Kind::Changes);
+    }
+
+    // The position of a site lives in the JSON text of its piece: it comes back from a
+    // streamed tree, from a changed site, and from a restart that reads the sites lazily.
+    void positionsSurviveTheStore_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("expected"); // per site: "latitude longitude"
+        QTest::newRow("tree streamed in pieces") << "stream" << QStringList{"40.7214 0.8675", "<absent> <absent>"};
+        QTest::newRow("changed site gains a position, the other keeps its own")
+            << "changes" << QStringList{"40.7214 0.8675", "36.99 -6.44"};
+        QTest::newRow("read lazily after a restart") << "restart" << QStringList{"40.7214 0.8675", "<absent> <absent>"};
+    }
+    void positionsSurviveTheStore()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, expected);
+        CountryTree tree;
+        if (path == QLatin1String("restart")) {
+            QVERIFY(CountriesProxy::setCountries(decoded(positionedTree), "\"t1\""));
+            platform::LocalSharedStore::closeAll();
+            tree = CountriesProxy::Countries();
+            QVERIFY(tree->at(0)->sitesDeferred());
+        } else {
+            const TreeIntakeResult held = takeIn(positionedTree, 11, false);
+            QVERIFY2(held.ok(), qPrintable(held.error));
+            platform::TreeIndex index = held.index;
+            if (path == QLatin1String("changes")) {
+                const std::string changes = "{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"site\":\"Do\u00f1ana\","
+                                            "\"index\":\"2\",\"country\":\"1\",\"latitude\":36.99,\"longitude\":-6.44,\"comments\":[]}]}";
+                const TreeIntakeResult changed = takeIn(changes, 13, false, held.index, "\"t1\"");
+                QVERIFY2(changed.ok(), qPrintable(changed.error));
+                index = changed.index;
+            }
+            tree = loadedTree(index);
+        }
+        QVERIFY(tree);
+        const valueObjects::SitesListPtr sites = tree->at(0)->sites();
+        QStringList positions;
+        for (const auto &site : *sites)
+            positions << shown(site->latitude()) + ' ' + shown(site->longitude());
+        QCOMPARE(positions, expected);
     }
 
     // After a restart the countries are read at once, a country's sites only when asked for,

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <utility>
@@ -348,6 +350,23 @@ private:
         }
     }
 
+    // A JSON number as a double. Anything else (null, a text, an object ...) and a number
+    // out of a double's range are absent: an unreadable position is unknown, never 0. Only
+    // malformed JSON refuses the answer.
+    std::optional<double> number(od::value &v)
+    {
+        if (v.type().value() != od::json_type::number) {
+            validate(v, 1);
+            return std::nullopt;
+        }
+        const std::string_view token = checkedNumber(v.raw_json_token());
+        double d = 0;
+        const std::from_chars_result parsed = std::from_chars(token.data(), token.data() + token.size(), d);
+        if (parsed.ec != std::errc() || parsed.ptr != token.data() + token.size() || !std::isfinite(d))
+            return std::nullopt;
+        return d;
+    }
+
     // Any JSON value as compact JSON text; null is absent.
     Text untyped(od::value &v)
     {
@@ -477,6 +496,8 @@ private:
         else if (key.is("comments")) r.setComments(recordList<Comments>(v, "comments"));
         else if (key.is("country")) r.setCountry(text(v, "country"));
         else if (key.is("observations")) r.setObservations(text(v, "observations"));
+        else if (key.is("latitude")) r.setLatitude(number(v));
+        else if (key.is("longitude")) r.setLongitude(number(v));
         else return false;
         return true;
     }

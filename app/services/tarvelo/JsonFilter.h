@@ -43,6 +43,9 @@ struct Decoded {
 // - A list field takes an array (of objects for record lists, of strings, numbers or
 //   booleans for text lists, with null elements absent); anything other than null or an
 //   array refuses the answer.
+// - A number field (Sites.latitude, Sites.longitude) takes a JSON number. Any other value,
+//   and a number beyond a double's range, leaves the field absent (an unknown position, not
+//   0) without refusing the answer; a malformed value still refuses it.
 // - Sites.date takes any JSON value and keeps it as compact JSON text; null leaves it absent.
 //   Values nested deeper than MaxUntypedDepth inside it (or inside an ignored key) refuse
 //   the answer.
