@@ -39,6 +39,7 @@ FocusScope {
             field.setText(controller.draftText(field.objectName))
             field.textChanged.connect(() => controller.fieldEdited(field.objectName, field.text))
         }
+        controller.restoreDraftPosition()
     }
     function discardHandler() {
         // The button takes no press once the form is empty: a keyboard user goes on from the
@@ -189,6 +190,19 @@ FocusScope {
             captionSize: controller.captionSize * panel.unit
             inputSize: controller.inputSize * panel.unit
             next: authorTxt.input
+            onCaptionTapped: addSite.clearKeyboardFocus()
+        }
+        SitePositionField {
+            id: positionField
+            objectName: "positionField"
+            width: parent.width
+            captionSize: controller.captionSize * panel.unit
+            inputSize: controller.inputSize * panel.unit
+            positionText: controller.positionText
+            locating: controller.locating
+            message: controller.positionMessage
+            onUseTapped: controller.UsePosition()
+            onClearTapped: controller.clearPosition()
             onCaptionTapped: addSite.clearKeyboardFocus()
         }
         FormField {

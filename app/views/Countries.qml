@@ -56,7 +56,7 @@ Item {
         objectName: "titleText"
         anchors.horizontalCenter: parent.horizontalCenter
         y: art.py(56) - height / 2
-        text: countries.title
+        text: nearMe.shown ? nearMe.title : countries.title
         font.family: Style.lottaScript
         font.pixelSize: controller.titleSize
         color: Style.lightTextColor
@@ -75,6 +75,7 @@ Item {
         spacing: 0
         boundsBehavior: Flickable.StopAtBounds
         model: controller.model
+        visible: !nearMe.shown
         Accessible.name: countries.title
         itemScale: controller.itemScaler
         rowTextSize: controller.rowTextSize
@@ -102,7 +103,7 @@ Item {
     // With nothing stored there is nothing to choose; say why rather than show a blank panel.
     InfoText {
         objectName: "emptyNote"
-        visible: list.count === 0 && !controller.fillPending
+        visible: list.count === 0 && !controller.fillPending && !nearMe.shown
         anchors.centerIn: list
         width: list.width * 0.8
         horizontalAlignment: Text.AlignHCenter
@@ -111,5 +112,17 @@ Item {
         font.family: Style.myriadPro
         font.pixelSize: 30 * controller.itemScaler
         color: Style.separatorColor
+    }
+
+    // Near me: the sites with a position by distance, over the list's place.
+    NearMe {
+        id: nearMe
+        objectName: "nearMe"
+        anchors.fill: parent
+        art: art
+        listArea: list
+        itemScale: controller.itemScaler
+        rowTextSize: controller.rowTextSize
+        onSiteChosen: (site) => countries.StackView.view.push(Qt.resolvedUrl("LatestInfo.qml"), { record: site })
     }
 }
