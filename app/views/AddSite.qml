@@ -136,6 +136,20 @@ FocusScope {
                 onClicked: addSite.clearKeyboardFocus()
             }
         }
+        // Where the site is, from the device, before what the user types.
+        SitePositionField {
+            id: positionField
+            objectName: "positionField"
+            width: parent.width
+            captionSize: controller.captionSize * panel.unit
+            inputSize: controller.inputSize * panel.unit
+            positionText: controller.positionText
+            locating: controller.locating
+            message: controller.positionMessage
+            onUseTapped: controller.UsePosition()
+            onClearTapped: controller.clearPosition()
+            onCaptionTapped: addSite.clearKeyboardFocus()
+        }
         FormField {
             id: nameTxt
             objectName: "nameTxt"
@@ -190,19 +204,6 @@ FocusScope {
             captionSize: controller.captionSize * panel.unit
             inputSize: controller.inputSize * panel.unit
             next: authorTxt.input
-            onCaptionTapped: addSite.clearKeyboardFocus()
-        }
-        SitePositionField {
-            id: positionField
-            objectName: "positionField"
-            width: parent.width
-            captionSize: controller.captionSize * panel.unit
-            inputSize: controller.inputSize * panel.unit
-            positionText: controller.positionText
-            locating: controller.locating
-            message: controller.positionMessage
-            onUseTapped: controller.UsePosition()
-            onClearTapped: controller.clearPosition()
             onCaptionTapped: addSite.clearKeyboardFocus()
         }
         FormField {
