@@ -510,6 +510,8 @@ private slots:
         QTest::newRow("Countries: Down moves to the next row") << countries << "Tab Down Return" << 1 << "Sites" << 2 << "controller.countryName=Kenya";
         QTest::newRow("Countries: Up stops at the first row") << countries << "Tab Down Up Up Enter" << 1 << "Sites" << 2 << "controller.countryName=Spain";
         QTest::newRow("Countries: Escape on the root stays") << countries << "Escape" << 1 << "Countries" << 1 << "";
+        QTest::newRow("Countries: Escape in Near me goes back to the countries")
+            << countries + QStringList{"Sites near me"} << "Escape" << 1 << "Countries" << 1 << "list.visible=true";
         QTest::newRow("Sites: Escape goes back") << sites << "Escape" << 1 << "Countries" << 1 << "";
         QTest::newRow("Sites: Backspace goes back") << sites << "Backspace" << 1 << "Countries" << 1 << "";
         QTest::newRow("Sites: Return on the back button") << sites << "Tab Return" << 1 << "Countries" << 1 << "";
