@@ -11,6 +11,7 @@ build_pkgs=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtqml-models qml6-module-qtqml qml6-module-qttest qml6-module-qtquick-shapes
+  qt6-positioning-dev libqt6positioning6-plugins
   qt6-networkauth-dev qt6-webview-dev qt6-webview-plugins qml6-module-qtwebview qt6-webengine-dev
   xvfb xauth
   libsimdjson-dev libboost-dev libssl-dev zlib1g-dev libsqlite3-dev sqlite3

@@ -32,6 +32,10 @@ amf::Value createSite(const SiteInputs &inputs, int currentCountryIndex)
     argument.set("location", text(inputs.locationTxt));
     argument.set("country", amf::Value::integer(std::int64_t(currentCountryIndex) + 1));
     argument.set("author", text(inputs.authorTxt));
+    if (inputs.position) {
+        argument.set("latitude", amf::Value::number(inputs.position->latitude));
+        argument.set("longitude", amf::Value::number(inputs.position->longitude));
+    }
     return argument;
 }
 

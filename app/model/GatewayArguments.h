@@ -1,14 +1,18 @@
 #pragma once
 
+#include "GeoPoint.h"
 #include "valueObjects/Text.h"
 
 #include <amf/Value.h>
 
 #include <QString>
 
+#include <optional>
+
 namespace model {
 
-// What the user typed on the Add site screen, sent unchanged.
+// What the user typed on the Add site screen, sent unchanged, and the position the user took
+// for the site, if any.
 struct SiteInputs {
     QString nameTxt;
     QString dateTxt;
@@ -16,6 +20,7 @@ struct SiteInputs {
     QString descriptionTxt;
     QString locationTxt;
     QString authorTxt;
+    std::optional<GeoPoint> position = std::nullopt;
 };
 
 // What the user typed on the Add information screen, sent unchanged.
@@ -37,7 +42,8 @@ inline constexpr const char *CreateCommentCall = "siteComments.createUpdatedComm
 [[nodiscard]] amf::Value storeItems();
 
 // `country` is the current country's position in the tree counted from 1, as an integer,
-// whatever the country record's own number says.
+// whatever the country record's own number says. A position adds the numbers `latitude` and
+// `longitude` after the texts; without one the argument is exactly as before positions.
 [[nodiscard]] amf::Value createSite(const SiteInputs &inputs, int currentCountryIndex);
 
 // `site` is the text of the site record's own `index` field, not a number.

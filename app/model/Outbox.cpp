@@ -28,6 +28,10 @@ QJsonObject toJson(const OutboxEntry &e)
         o[QStringLiteral("location")] = e.site.locationTxt;
         o[QStringLiteral("author")] = e.site.authorTxt;
         o[QStringLiteral("countryPosition")] = e.countryPosition;
+        if (e.site.position) {
+            o[QStringLiteral("latitude")] = e.site.position->latitude;
+            o[QStringLiteral("longitude")] = e.site.position->longitude;
+        }
     } else {
         o[QStringLiteral("date")] = e.comment.dateTxt;
         o[QStringLiteral("comment")] = e.comment.observationTxt;
@@ -55,6 +59,14 @@ std::optional<OutboxEntry> fromJson(const QJsonObject &o)
         e.countryPosition = o.value(QStringLiteral("countryPosition")).toInt(-1);
         if (e.countryPosition < 0)
             return std::nullopt;
+        // A position that is no place is dropped rather than sent; the site still goes.
+        const QJsonValue latitude = o.value(QStringLiteral("latitude"));
+        const QJsonValue longitude = o.value(QStringLiteral("longitude"));
+        if (latitude.isDouble() && longitude.isDouble()) {
+            const GeoPoint at{latitude.toDouble(), longitude.toDouble()};
+            if (at.isValid())
+                e.site.position = at;
+        }
     } else {
         e.kind = OutboxEntry::Kind::Comment;
         e.comment = {text("date"), text("comment"), text("author")};
@@ -99,7 +111,8 @@ bool OutboxEntry::sameContent(const OutboxEntry &o) const
     if (kind == Kind::Site)
         return countryPosition == o.countryPosition && site.nameTxt == o.site.nameTxt && site.dateTxt == o.site.dateTxt
                && site.observationTxt == o.site.observationTxt && site.descriptionTxt == o.site.descriptionTxt
-               && site.locationTxt == o.site.locationTxt && site.authorTxt == o.site.authorTxt;
+               && site.locationTxt == o.site.locationTxt && site.authorTxt == o.site.authorTxt
+               && site.position == o.site.position;
     return siteIndex == o.siteIndex && comment.dateTxt == o.comment.dateTxt
            && comment.observationTxt == o.comment.observationTxt && comment.authorTxt == o.comment.authorTxt;
 }

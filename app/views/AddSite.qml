@@ -37,6 +37,7 @@ FocusScope {
             field.setText(controller.draftText(field.objectName))
             field.textChanged.connect(() => controller.fieldEdited(field.objectName, field.text))
         }
+        controller.restoreDraftPosition()
     }
     function discardHandler() {
         // The button takes no press once the form is empty: a keyboard user goes on from the
@@ -132,6 +133,20 @@ FocusScope {
                 anchors.fill: parent
                 onClicked: addSite.clearKeyboardFocus()
             }
+        }
+        // Where the site is, from the device, before what the user types.
+        SitePositionField {
+            id: positionField
+            objectName: "positionField"
+            width: parent.width
+            captionSize: controller.captionSize * panel.unit
+            inputSize: controller.inputSize * panel.unit
+            positionText: controller.positionText
+            locating: controller.locating
+            message: controller.positionMessage
+            onUseTapped: controller.UsePosition()
+            onClearTapped: controller.clearPosition()
+            onCaptionTapped: addSite.clearKeyboardFocus()
         }
         FormField {
             id: nameTxt

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "FormController.h"
+#include "model/GeoPoint.h"
+#include "model/PositionRequest.h"
 #include "valueObjects/RecordTypes.h"
 
 #include <QVariant>
+
+#include <optional>
 
 namespace views {
 
@@ -20,6 +24,11 @@ class AddSiteController : public views::FormController
     Q_PROPERTY(int headingSize READ headingSize NOTIFY layoutChanged)
     Q_PROPERTY(int captionSize READ captionSize NOTIFY layoutChanged)
     Q_PROPERTY(int inputSize READ inputSize NOTIFY layoutChanged)
+    // The position the user took for the new site ("37.1234, -6.4321"); empty: none.
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionChanged)
+    Q_PROPERTY(bool locating READ locating NOTIFY positionChanged)
+    // Why no position came; empty otherwise.
+    Q_PROPERTY(QString positionMessage READ positionMessage NOTIFY positionChanged)
 
 public:
     explicit AddSiteController(QObject *parent = nullptr);
@@ -30,6 +39,19 @@ public:
     [[nodiscard]] int headingSize() const { return m_headingSize; }
     [[nodiscard]] int captionSize() const { return m_captionSize; }
     [[nodiscard]] int inputSize() const { return m_inputSize; }
+    [[nodiscard]] const std::optional<model::GeoPoint> &sitePosition() const { return m_sitePosition; }
+    [[nodiscard]] QString positionText() const;
+    [[nodiscard]] bool locating() const { return m_position.running(); }
+    [[nodiscard]] const QString &positionMessage() const { return m_positionMessage; }
+    [[nodiscard]] model::PositionRequest &positionRequest() { return m_position; }
+
+    // "Use my position": asks the device where the user stands; the answer becomes the site's
+    // position, kept in the draft with the typed texts.
+    Q_INVOKABLE void UsePosition();
+    // The site goes without a position.
+    Q_INVOKABLE void clearPosition();
+    // The form opens: the position of the draft, if it holds one.
+    Q_INVOKABLE void restoreDraftPosition();
 
     // The add button: sends the form as typed, for the country at the current position.
     // Tells whether a call went out (see addEnabled).
@@ -38,13 +60,19 @@ public:
 
 signals:
     void recordChanged();
+    void positionChanged();
 
 protected:
     void applyLayout(shell::LayoutSet set) override;
     [[nodiscard]] QString draftEntry() const override;
 
 private:
+    void setSitePosition(std::optional<model::GeoPoint> position);
+
     valueObjects::CountriesPtr m_record;
+    model::PositionRequest m_position;
+    std::optional<model::GeoPoint> m_sitePosition;
+    QString m_positionMessage;
     int m_headingSize = 40;
     int m_captionSize = 24;
     int m_inputSize = 28;

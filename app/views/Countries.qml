@@ -55,7 +55,7 @@ Item {
         objectName: "titleText"
         anchors.horizontalCenter: parent.horizontalCenter
         y: art.py(56) - height / 2
-        text: countries.title
+        text: nearMe.shown ? nearMe.title : countries.title
         font.family: Style.lottaScript
         font.pixelSize: controller.titleSize
         color: Style.lightTextColor
@@ -66,7 +66,6 @@ Item {
     AccessibleList {
         id: list
         objectName: "countriesList"
-        visible: !siteSearch.searching
         x: art.panelLeft + 8 * art.artScale
         y: siteSearch.y + siteSearch.fieldHeight + 6
         width: art.panelRight - art.panelLeft - 16 * art.artScale
@@ -75,6 +74,7 @@ Item {
         spacing: 0
         boundsBehavior: Flickable.StopAtBounds
         model: controller.model
+        visible: !siteSearch.searching && !nearMe.shown
         Accessible.name: countries.title
         itemScale: controller.itemScaler
         rowTextSize: controller.rowTextSize
@@ -104,6 +104,7 @@ Item {
     SiteSearch {
         id: siteSearch
         objectName: "siteSearch"
+        visible: !nearMe.shown
         x: list.x
         y: art.panelTop + 14 * art.artScale
         width: list.width
@@ -116,7 +117,7 @@ Item {
     // With nothing stored there is nothing to choose; say why rather than show a blank panel.
     InfoText {
         objectName: "emptyNote"
-        visible: list.count === 0 && !controller.fillPending && !siteSearch.searching
+        visible: list.count === 0 && !controller.fillPending && !siteSearch.searching && !nearMe.shown
         anchors.centerIn: list
         width: list.width * 0.8
         horizontalAlignment: Text.AlignHCenter
@@ -125,5 +126,17 @@ Item {
         font.family: Style.myriadPro
         font.pixelSize: 30 * controller.itemScaler
         color: Style.separatorColor
+    }
+
+    // Near me: the sites with a position by distance, over the list's place.
+    NearMe {
+        id: nearMe
+        objectName: "nearMe"
+        anchors.fill: parent
+        art: art
+        listArea: list
+        itemScale: controller.itemScaler
+        rowTextSize: controller.rowTextSize
+        onSiteChosen: (site) => countries.StackView.view.push(Qt.resolvedUrl("LatestInfo.qml"), { record: site })
     }
 }

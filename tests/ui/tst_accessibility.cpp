@@ -335,7 +335,8 @@ private slots:
         QTest::newRow("Countries tab")
             << QStringList{"Countries"} << 1 << "Countries" << 1
             << tabs + QStringList{"PageTab|Countries|press,selected", "StaticText|Countries", "List|Countries",
-                                  "ListItem|Spain|press", "ListItem|Kenya|press", "Indicator|Scroll position"}
+                                  "ListItem|Spain|press", "ListItem|Kenya|press", "Indicator|Scroll position",
+                                  "Button|Sites near me|press"}
             << QStringList{"PageTab|About|selected", "StaticText|Version: *"};
         QTest::newRow("Sites")
             << sitesPath << 1 << "Sites" << 2
@@ -397,7 +398,8 @@ private slots:
         QTest::newRow("Add site")
             << sitesPath + QStringList{"Add New Site"} << 1 << "AddSite" << 3
             << QStringList{"Button|Back|press", "Button|Add site|press", "Heading|New site in Spain",
-                           "StaticText|Site name", "EditableText|Site name", "EditableText|Date", "EditableText|What you saw",
+                           "StaticText|Position", "Button|Use my position|press", "StaticText|Site name",
+                           "EditableText|Site name", "EditableText|Date", "EditableText|What you saw",
                            "EditableText|Description", "EditableText|Location", "EditableText|Your name",
                            "Button|Discard|press"}
             << QStringList{"List|Sites in Spain"};
@@ -508,6 +510,8 @@ private slots:
         QTest::newRow("Countries: Down moves to the next row") << countries << "Tab Down Return" << 1 << "Sites" << 2 << "controller.countryName=Kenya";
         QTest::newRow("Countries: Up stops at the first row") << countries << "Tab Down Up Up Enter" << 1 << "Sites" << 2 << "controller.countryName=Spain";
         QTest::newRow("Countries: Escape on the root stays") << countries << "Escape" << 1 << "Countries" << 1 << "";
+        QTest::newRow("Countries: Escape in Near me goes back to the countries")
+            << countries + QStringList{"Sites near me"} << "Escape" << 1 << "Countries" << 1 << "list.visible=true";
         QTest::newRow("Sites: Escape goes back") << sites << "Escape" << 1 << "Countries" << 1 << "";
         QTest::newRow("Sites: Backspace goes back") << sites << "Backspace" << 1 << "Countries" << 1 << "";
         QTest::newRow("Sites: Return on the back button") << sites << "Tab Return" << 1 << "Countries" << 1 << "";
@@ -537,9 +541,10 @@ private slots:
         const QStringList addSite = sites + QStringList{"Add New Site"};
         const QStringList addInfo = latest + QStringList{"Add info"};
         QTest::newRow("Add site: Escape goes back") << addSite << "Escape" << 1 << "Sites" << 2 << "";
+        // The fourth stop is the first field, past Back, Add site and Use my position.
         QTest::newRow("Add site: Return in the fields moves on and sends nothing")
-            << addSite << "Tab Tab Tab Return Return Return Return Return Return" << 1 << "AddSite" << 3 << "controller.busy=false";
-        QTest::newRow("Add site: Backspace in a field stays on the form") << addSite << "Tab Tab Tab Backspace" << 1 << "AddSite" << 3 << "";
+            << addSite << "Tab Tab Tab Tab Return Return Return Return Return Return" << 1 << "AddSite" << 3 << "controller.busy=false";
+        QTest::newRow("Add site: Backspace in a field stays on the form") << addSite << "Tab Tab Tab Tab Backspace" << 1 << "AddSite" << 3 << "";
         QTest::newRow("Add site: Return on Add site sends") << addSite << "Tab Tab Return" << 1 << "AddSite" << 3 << "controller.errorShown=true";
         QTest::newRow("Add information: Escape goes back") << addInfo << "Escape" << 1 << "LatestInfo" << 3 << "";
         QTest::newRow("Add information: Return in the last line field sends nothing")
@@ -578,7 +583,7 @@ private slots:
         QTest::addColumn<QStringList>("stops");
         const QStringList tabs{"About", "Countries", "Store", "Settings"};
         QTest::newRow("About") << QStringList() << tabs;
-        QTest::newRow("Countries") << QStringList{"Countries"} << QStringList{"Spain", "Search sites"} + tabs;
+        QTest::newRow("Countries") << QStringList{"Countries"} << QStringList{"Spain", "Search sites", "Sites near me"} + tabs;
         QTest::newRow("Sites") << QStringList{"Countries", "Spain"}
                                << QStringList{"Back", "Map", "Do\u00f1ana", "Add New Site"} + tabs;
         QTest::newRow("Latest information")
@@ -598,8 +603,8 @@ private slots:
                                                  "Post the sites and sightings I add on my own Facebook feed",
                                                  "Post the sites and sightings I add on the Tarvelo Facebook page"} + tabs;
         QTest::newRow("Add site") << QStringList{"Countries", "Spain", "Add New Site"}
-                                  << QStringList{"Back", "Add site", "Site name", "Date", "What you saw", "Description",
-                                                 "Location", "Your name"} + tabs;
+                                  << QStringList{"Back", "Add site", "Use my position", "Site name", "Date", "What you saw",
+                                                 "Description", "Location", "Your name"} + tabs;
         QTest::newRow("Add information") << QStringList{"Countries", "Spain", "Do\u00f1ana", "Add info"}
                                          << QStringList{"Back", "Date", "What you saw", "Your name", "Add sighting"} + tabs;
         QTest::newRow("Facebook login") << QStringList{"Countries", "Spain", "Do\u00f1ana", "push:views/FBLogin.qml"}

@@ -2,8 +2,12 @@
 #include "CountriesController.h"
 #include "ExtraInfoController.h"
 #include "LatestInfoController.h"
+#include "ScreenHarness.h"
 #include "SitesController.h"
+#include "UiFixture.h"
+#include "core/TestHome.h"
 
+#include <QGuiApplication>
 #include <QtTest>
 
 class TestScreenLayouts : public QObject
@@ -13,6 +17,8 @@ class TestScreenLayouts : public QObject
 private slots:
     void choice_data();
     void choice();
+    void positionControlsFit_data();
+    void positionControlsFit();
 };
 
 void TestScreenLayouts::choice_data()
@@ -77,5 +83,56 @@ void TestScreenLayouts::choice()
     QTEST(extra.itemScaler(), "extraScaler");
 }
 
-QTEST_GUILESS_MAIN(TestScreenLayouts)
+void TestScreenLayouts::positionControlsFit_data()
+{
+    QTest::addColumn<double>("appDPI");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("phone at 160 dpi, 320 wide") << 160.0 << QSize(320, 480);
+    QTest::newRow("phone at 240 dpi") << 240.0 << QSize(480, 800);
+    QTest::newRow("phone at 320 dpi") << 320.0 << QSize(640, 960);
+    QTest::newRow("tablet at 160 dpi") << 160.0 << QSize(768, 1024);
+    QTest::newRow("playbook") << 160.0 << QSize(600, 1024);
+}
+
+// The position controls fit the title board and the form in every profile: the Near me button
+// and its Back clear of the title, the Use my position button inside the form.
+void TestScreenLayouts::positionControlsFit()
+{
+    QFETCH(double, appDPI);
+    QFETCH(QSize, size);
+    uifixture::store(uifixture::sample());
+    ScreenHarness harness(profileFacts(appDPI, size));
+    QVERIFY(QTest::qWaitForWindowExposed(harness.window()));
+    const auto rect = [](QQuickItem *item) {
+        return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+    };
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+
+    QQuickItem *countries = harness.open(QStringLiteral("Countries"));
+    QQuickItem *title = ScreenHarness::item(countries, QStringLiteral("titleText"));
+    QQuickItem *nearMe = ScreenHarness::item(countries, QStringLiteral("nearMeButton"));
+    QVERIFY(window.contains(rect(nearMe)));
+    QVERIFY2(!rect(nearMe).intersects(rect(title)), "the Near me button covers the title");
+    QMetaObject::invokeMethod(nearMe, "clicked");
+    QQuickItem *back = ScreenHarness::item(countries, QStringLiteral("nearMeBackButton"));
+    QTRY_VERIFY(back->isVisible());
+    QVERIFY(window.contains(rect(back)));
+    QVERIFY2(!rect(back).intersects(rect(title)), "Back covers the Near me title");
+
+    QQuickItem *form = harness.open(QStringLiteral("AddSite"), QVariant::fromValue(model::proxy::CountriesProxy::Countries()->at(0)));
+    QQuickItem *content = ScreenHarness::item(form, QStringLiteral("formContent"));
+    QQuickItem *use = ScreenHarness::item(form, QStringLiteral("usePositionButton"));
+    // The column lays its fields out at the next polish.
+    QTRY_VERIFY(rect(content).contains(rect(use)));
+    QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warnings().join('\n')));
+}
+
+// The screens' QML runs in a home of the test's own, so nothing touches the user's store.
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QGuiApplication app(argc, argv);
+    TestScreenLayouts test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_screenlayouts.moc"
