@@ -67,7 +67,6 @@ Item {
         x: infoTxt.x
         y: infoTxt.y + infoTxt.height + (visible ? 4 : 0)
         width: infoTxt.width
-        height: visible ? implicitHeight : 0
         visible: item.note !== ""
         text: item.note
         wrapMode: Text.Wrap
@@ -81,7 +80,7 @@ Item {
         id: separator
         objectName: "separator"
         x: (item.width - width) / 2
-        y: ItemLayout.separatorY(noteTxt.y, noteTxt.height)
+        y: ItemLayout.separatorY(noteTxt.y, noteTxt.visible ? noteTxt.implicitHeight : 0)
         width: ItemLayout.separatorWidth(item.width)
         height: 1.5
         color: Style.separatorColor

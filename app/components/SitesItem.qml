@@ -18,7 +18,7 @@ Item {
 
     implicitWidth: 600
     // At least the height of one row of the artwork; more when a long name wraps.
-    implicitHeight: Math.max(78, ItemLayout.separatorY(noteTxt.y, noteTxt.height) + separator.height + 6)
+    implicitHeight: Math.max(78, ItemLayout.separatorY(noteTxt.y, noteTxt.visible ? noteTxt.implicitHeight : 0) + separator.height + 6)
 
     Rectangle {
         anchors.fill: parent
@@ -79,7 +79,6 @@ Item {
         x: infoTxt.x
         y: infoTxt.y + infoTxt.height + (visible ? 4 : 0)
         width: infoTxt.width
-        height: visible ? implicitHeight : 0
         visible: item.note !== ""
         text: item.note
         wrapMode: Text.Wrap
@@ -94,7 +93,7 @@ Item {
         id: separator
         objectName: "separator"
         x: (item.width - width) / 2
-        y: ItemLayout.separatorY(noteTxt.y, noteTxt.height)
+        y: ItemLayout.separatorY(noteTxt.y, noteTxt.visible ? noteTxt.implicitHeight : 0)
         width: ItemLayout.separatorWidth(item.width)
         height: 1.5
         color: Style.separatorColor
