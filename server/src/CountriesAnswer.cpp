@@ -26,17 +26,17 @@ std::string joined(const CountriesAnswer::Runs &runs, std::size_t size)
     return out;
 }
 
-bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
+bool sortsBefore(const std::shared_ptr<const SitePiece> &site, const TreeOrder &order)
 {
-    return site->index < index;
+    return site->order < order;
 }
 
-// The first block whose last site is at or after the number.
+// The first block whose last site is at or after the place.
 template<typename Blocks>
-auto blockFor(Blocks &blocks, std::int64_t index)
+auto blockFor(Blocks &blocks, const TreeOrder &order)
 {
-    return std::lower_bound(blocks.begin(), blocks.end(), index,
-                            [](const auto &block, std::int64_t i) { return block->sites.back()->index < i; });
+    return std::lower_bound(blocks.begin(), blocks.end(), order,
+                            [](const auto &block, const TreeOrder &o) { return block->sites.back()->order < o; });
 }
 
 // Cuts sites into blocks of SiteBlock::kSites, each sealed. `first` is the place in the
@@ -151,6 +151,9 @@ void SiteBlock::seal()
 
 void CountryPiece::setSites(std::vector<std::shared_ptr<const SitePiece>> sites)
 {
+    highestSite = 0;
+    for (const auto &site : sites)
+        highestSite = std::max(highestSite, site->index);
     blocks.clear();
     appendBlocks(blocks, std::move(sites), 0);
     seal();
@@ -158,9 +161,10 @@ void CountryPiece::setSites(std::vector<std::shared_ptr<const SitePiece>> sites)
 
 void CountryPiece::put(std::shared_ptr<const SitePiece> site)
 {
-    const auto at = blockFor(blocks, site->index);
+    highestSite = std::max(highestSite, site->index);
+    const auto at = blockFor(blocks, site->order);
     if (at == blocks.end()) {
-        // After every held site, as new sites come: the last block, or a new one.
+        // After every held site: the last block, or a new one.
         const bool comma = !blocks.empty();
         if (site->leadingComma != comma)
             site = site->withLeadingComma(comma);
@@ -175,7 +179,7 @@ void CountryPiece::put(std::shared_ptr<const SitePiece> site)
     } else {
         const std::size_t block = static_cast<std::size_t>(at - blocks.begin());
         const std::vector<std::shared_ptr<const SitePiece>> &held = (*at)->sites;
-        const auto slot = std::lower_bound(held.begin(), held.end(), site->index, bySiteNumber);
+        const auto slot = std::lower_bound(held.begin(), held.end(), site->order, sortsBefore);
         if ((*slot)->index == site->index) {
             const std::size_t place = static_cast<std::size_t>(slot - held.begin());
             const bool comma = block > 0 || place > 0;
@@ -188,7 +192,8 @@ void CountryPiece::put(std::shared_ptr<const SitePiece> site)
             std::vector<std::shared_ptr<const SitePiece>> rest;
             for (auto b = at; b != blocks.end(); ++b)
                 rest.insert(rest.end(), (*b)->sites.begin(), (*b)->sites.end());
-            rest.insert(std::lower_bound(rest.begin(), rest.end(), site->index, bySiteNumber), std::move(site));
+            const TreeOrder order = site->order;
+            rest.insert(std::lower_bound(rest.begin(), rest.end(), order, sortsBefore), std::move(site));
             blocks.erase(at, blocks.end());
             appendBlocks(blocks, std::move(rest), block * SiteBlock::kSites);
         }
@@ -196,14 +201,19 @@ void CountryPiece::put(std::shared_ptr<const SitePiece> site)
     seal();
 }
 
-std::shared_ptr<const SitePiece> CountryPiece::find(std::int64_t site) const
+std::shared_ptr<const SitePiece> CountryPiece::find(const TreeOrder &site) const
 {
     const auto at = blockFor(blocks, site);
     if (at == blocks.end())
         return nullptr;
     const auto &sites = (*at)->sites;
-    const auto slot = std::lower_bound(sites.begin(), sites.end(), site, bySiteNumber);
-    return slot != sites.end() && (*slot)->index == site ? *slot : nullptr;
+    const auto slot = std::lower_bound(sites.begin(), sites.end(), site, sortsBefore);
+    return slot != sites.end() && (*slot)->order.compare(site) == 0 ? *slot : nullptr;
+}
+
+bool CountryPiece::holdsSiteBefore(const TreeOrder &site) const
+{
+    return !blocks.empty() && blocks.front()->sites.front()->order < site;
 }
 
 std::vector<std::shared_ptr<const SitePiece>> CountryPiece::sites() const
