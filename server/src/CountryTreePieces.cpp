@@ -222,31 +222,47 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
         return *copy;
     };
     // Sites are numbered in the order their creates commit, so a site numbered above every
-    // held one is new, and one at or below it must be held where its name puts it.
+    // held one is new, and one at or below it is normally held where its name puts it. Only
+    // for one that is not (a number put in by hand, a site renamed or moved) are all held
+    // sites looked through.
     std::int64_t highestHeld = 0;
     for (const auto &country : countries)
         highestHeld = std::max(highestHeld, country->highestSite);
+    const auto heldAnywhere = [&](std::int64_t index) {
+        for (const auto &country : countries) {
+            for (const auto &block : country->blocks) {
+                for (const auto &site : block->sites) {
+                    if (site->index == index)
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
 
     const auto comments = commentsBySite(changes.comments);
     std::size_t nextRecord = 0;
     for (const std::int64_t index : changes.namedSites) {
         const bool exists = nextRecord < changes.sites.size() && changes.sites[nextRecord].index == index;
-        // Creates never take a site away: this is not a change the log can tell.
-        if (!exists)
-            return nullptr;
+        if (!exists) {
+            // Creates never take a site away: this is not a change the log can tell.
+            if (index <= highestHeld && heldAnywhere(index))
+                return nullptr;
+            continue;
+        }
         const SiteRecord &record = changes.sites[nextRecord++];
         const std::span<const CommentRecord> siteComments = find(comments, index);
         const std::optional<std::size_t> country = countryAt(record.country);
         if (!country) {
-            // A held site that moved, or a stray one, left out as from the whole tree.
-            if (index <= highestHeld)
+            // A held site that moved away, or a stray one, left out as from the whole tree.
+            if (index <= highestHeld && heldAnywhere(index))
                 return nullptr;
             continue;
         }
         const TreeOrder order(record.site, record.index);
         const std::shared_ptr<const SitePiece> before = countries[*country]->find(order);
         // Held, but not where its name and country put it: renamed or moved.
-        if (!before && index <= highestHeld)
+        if (!before && index <= highestHeld && heldAnywhere(index))
             return nullptr;
         if (before && siteComments.size() < before->commentCount)
             return nullptr;
