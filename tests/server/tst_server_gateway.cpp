@@ -461,6 +461,38 @@ private slots:
         QCOMPARE(after.mid(at, members - at).count("\"comments\""), 0);
     }
 
+    void sitesListedByName()
+    {
+        // Created out of order into a country of the sample; listed by name with accents and
+        // case aside, equal letters by their bytes (capital, small, accented), equal names by
+        // number (the held one first).
+        const std::vector<std::string> created { "Zwin", "nube", "Ålandsmeer", "Łęgi", "de Biesbosch", "alandsmeer",
+                                                 "Lauwersmeer National Park", "Ñandú Pond", "Alandsmeer" };
+        std::vector<QString> numbers;
+        for (const std::string &name : created) {
+            const auto c = m_server.call("sites.createSite", withSession({ { "site", text(name) }, { "country", amf::Value::integer(4) } }));
+            QCOMPARE(sessionStatus(c), std::string("VALID"));
+            numbers.push_back(QString::fromStdString(member(*c.body.at(0), "index")));
+        }
+        const QStringList expected { "Alandsmeer", "alandsmeer", "Ålandsmeer", "De Biesbosch", "de Biesbosch",
+                                     "Lauwersmeer National Park", "Lauwersmeer National Park", "Łęgi", "Ñandú Pond", "nube",
+                                     "Oostvaardersplassen", "Texel", "Zwin" };
+        const QJsonArray tree = countries();
+        QCOMPARE(tree[3].toObject()["index"].toString(), QStringLiteral("4"));
+        // The sample's sites and these; other tests add sites of their own here.
+        QStringList listed;
+        QString duplicateAt;
+        for (const QJsonValue &site : tree[3].toObject()["sites"].toArray()) {
+            if (!expected.contains(site.toObject()["site"].toString()))
+                continue;
+            listed << site.toObject()["site"].toString();
+            if (site.toObject()["index"].toString() == numbers[6])
+                duplicateAt = QString::number(listed.size() - 1);
+        }
+        QCOMPARE(listed, expected);
+        QCOMPARE(duplicateAt, QStringLiteral("6"));
+    }
+
     void clientIdRepeats_data()
     {
         QTest::addColumn<QByteArray>("method");
