@@ -394,6 +394,52 @@ private slots:
         QCOMPARE(fresh.current()->identityTag, answer->identityTag);
     }
 
+    void aSiteBetweenHeldOnesMakesOnlyItselfAnew_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("place"); // among country 2's 3 + 130 sites
+        QTest::newRow("first of the country, accented") << QStringLiteral("Ábaco") << 0;
+        QTest::newRow("in the first block, lower case") << QStringLiteral("many 0 pond") << 3;
+        QTest::newRow("in the last block, capitals before the held one of the same letters") << QStringLiteral("MANY 98") << 130;
+        QTest::newRow("after every held one") << QStringLiteral("Zwin") << 133;
+    }
+
+    void aSiteBetweenHeldOnesMakesOnlyItselfAnew()
+    {
+        // Sites are held by name, in blocks counted from the country's first: a site put
+        // between held ones shifts the blocks after it, but every held site's pieces and every
+        // other country are kept as they were (only the site that lost its place as the first
+        // gains a comma).
+        QFETCH(QString, name);
+        QFETCH(int, place);
+        GatedCache held;
+        for (int i = 0; i < 130; ++i)
+            held.createSite("Many " + std::to_string(i));
+        const Answer before = held.cache->current();
+        const std::uint64_t madeBefore = held.cache->builds().sites;
+        const std::int64_t created = held.createSite(name.toStdString());
+        const Answer after = held.cache->current();
+        QCOMPARE(held.cache->builds().sites - madeBefore, std::uint64_t(1));
+        QVERIFY(after->identityText() == wholeTree(*held.store));
+        QCOMPARE(after->countries.size(), before->countries.size());
+        for (std::size_t c = 0; c < after->countries.size(); ++c) {
+            if (c != 1)
+                QCOMPARE(after->countries[c], before->countries[c]);
+        }
+        const auto sitesBefore = before->countries[1]->sites();
+        const auto sitesAfter = after->countries[1]->sites();
+        QCOMPARE(sitesAfter.size(), sitesBefore.size() + 1);
+        QCOMPARE(sitesAfter[std::size_t(place)]->index, created);
+        for (std::size_t i = 0; i < sitesBefore.size(); ++i) {
+            const auto &now = sitesAfter[i < std::size_t(place) ? i : i + 1];
+            QCOMPARE(now->index, sitesBefore[i]->index);
+            if (!(place == 0 && i == 0))
+                QCOMPARE(now->members, sitesBefore[i]->members);
+        }
+        CountriesCache fresh(CountriesCache::from(*held.store));
+        QCOMPARE(fresh.current()->identityTag, after->identityTag);
+    }
+
     void readersTheHeldTreeCoversDoNotWait()
     {
         GatedCache held;
