@@ -36,7 +36,7 @@ private slots:
         QTest::newRow("decomposed n with combining tilde") << std::string("Don\xCC\x83" "ana") << std::string("donana");
         QTest::newRow("Greek keeps its code points") << std::string("Δέλτα") << std::string("Δέλτα");
         QTest::newRow("multiplication sign stays") << std::string("2×3") << std::string("2×3");
-        QTest::newRow("bytes that are not UTF-8 stay themselves") << std::string("A\xFF" "b\xC3") << std::string("a\xFF" "b\xC3");
+        QTest::newRow("each byte that is not UTF-8 counts as U+FFFD") << std::string("A\xFF" "b\xC3") << std::string("a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
         QTest::newRow("empty") << std::string() << std::string();
     }
     void keyFoldsLatinLetters()
@@ -73,8 +73,11 @@ private slots:
         QVERIFY(nameOrderCompare(after, before) > 0);
     }
 
-    void equalOnlyForEqualBytes()
+    void equalOnlyForNamesWrittenAlike()
     {
+        // A byte that is not UTF-8 is ordered as the U+FFFD the answers write in its place.
+        QCOMPARE(nameOrderCompare("x\xFF", "x\xEF\xBF\xBD"), 0);
+        QVERIFY(nameOrderLess("x\xFF", "x\xF0\x9F\xA6\x9C"));
         QCOMPARE(nameOrderCompare("Doñana", "Doñana"), 0);
         QVERIFY(!nameOrderLess("Doñana", "Doñana"));
         QVERIFY(nameOrderCompare("DOÑANA", "doñana") != 0);

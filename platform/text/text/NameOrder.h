@@ -16,8 +16,9 @@ namespace tarvelo::text {
 // their base letters in lower case, spells out the few without one (ł → l, ø → o, æ → ae,
 // ß → ss, đ → d, þ → th, ...), drops combining marks, so a name typed decomposed
 // ("n" + U+0303) sorts with its precomposed twin, and keeps every other character as it is.
-// Keys compare by their UTF-8 bytes, which is code point order. Bytes that are not UTF-8
-// stay themselves.
+// Keys compare by their UTF-8 bytes, which is code point order. A byte that is not part of a
+// valid UTF-8 sequence counts as U+FFFD, as the JSON answers write it, so a reader of the
+// answer orders such a name as its writer did.
 namespace nameorder_detail {
 
 // U+00C0 to U+024F; an empty entry keeps the character.
@@ -100,7 +101,8 @@ inline constexpr std::string_view kLatinAdditionalFold[] = {
         }
         const std::size_t length = utf8SequenceLength(p, end);
         if (length == 0) {
-            key.push_back(static_cast<char>(*p++));
+            key.append("\xEF\xBF\xBD");
+            ++p;
             continue;
         }
         const std::uint32_t cp = decode(p, length);
@@ -118,12 +120,38 @@ inline constexpr std::string_view kLatinAdditionalFold[] = {
     return key;
 }
 
-// Negative, zero or positive as `a` sorts before, with or after `b`; zero only for equal bytes.
+// The name as the JSON answers carry it: every byte that is not part of a valid UTF-8
+// sequence replaced by U+FFFD.
+[[nodiscard]] inline std::string nameAsWritten(std::string_view name)
+{
+    if (isValidUtf8(name))
+        return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 8);
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    const auto *const end = p + name.size();
+    while (p < end) {
+        const std::size_t length = utf8SequenceLength(p, end);
+        if (length == 0) {
+            out.append("\xEF\xBF\xBD");
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char *>(p), length);
+            p += length;
+        }
+    }
+    return out;
+}
+
+// Negative, zero or positive as `a` sorts before, with or after `b`; zero only for names
+// written alike.
 [[nodiscard]] inline int nameOrderCompare(std::string_view a, std::string_view b)
 {
     if (const int byKey = nameOrderKey(a).compare(nameOrderKey(b)); byKey != 0)
         return byKey;
-    return a.compare(b);
+    if (isValidUtf8(a) && isValidUtf8(b))
+        return a.compare(b);
+    return nameAsWritten(a).compare(nameAsWritten(b));
 }
 
 // Whether `a` sorts before `b`.
@@ -142,7 +170,7 @@ struct NameOrderEntry
     NameOrderEntry() = default;
     explicit NameOrderEntry(std::string_view n)
         : key(nameOrderKey(n))
-        , name(n)
+        , name(nameAsWritten(n))
     {
     }
     [[nodiscard]] int compare(const NameOrderEntry &other) const
