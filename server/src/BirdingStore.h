@@ -98,7 +98,8 @@ struct ClientIdRecord
 };
 
 // Everything a database holds, read from one snapshot. Countries come by number, sites
-// by country then number, comments by site then newest first: the order of /countries.
+// by country then number, comments by site then newest first (the answers of /countries
+// list countries and sites by name: TreeOrder).
 struct BirdingContent
 {
     std::vector<AccountRecord> accounts;
