@@ -439,11 +439,13 @@ TreeIntakeResult TreeIntake::applyChanges()
         result.index.countries.insert(result.index.countries.begin() + std::ptrdiff_t(at), {cut->head, cut->sitesAt, {}});
     }
 
-    // The sites of a country, read once the first change names the country: numbers and places
-    // beside the country's list of pieces. A site written by this answer stands in that list
-    // as -(k + 1), k being its place in `pieces`, until the store gives it its id.
+    // The sites of a country, read once the first change names the country: numbers beside
+    // the country's list of pieces, and their places once a new site needs them (their heads
+    // are read for their names then). A site written by this answer stands in that list as
+    // -(k + 1), k being its place in `pieces`, until the store gives it its id.
     struct HeldSites {
         std::vector<std::string> numbers;
+        std::vector<platform::SitePiece> heads;
         std::vector<Place> places;
     };
     std::map<std::size_t, HeldSites> siteAt;
@@ -469,13 +471,9 @@ TreeIntakeResult TreeIntake::applyChanges()
             if (!heads || heads->size() != ids.size())
                 return refuse(QStringLiteral("the held sites cannot be read"));
             HeldSites sitesOfCountry;
-            for (const platform::SitePiece &head : *heads) {
-                const std::optional<Place> place = sitePlace(headParser, head.head, head.siteIndex);
-                if (!place)
-                    return refuse(QStringLiteral("a held site cannot be read"));
+            for (const platform::SitePiece &head : *heads)
                 sitesOfCountry.numbers.push_back(head.siteIndex);
-                sitesOfCountry.places.push_back(*place);
-            }
+            sitesOfCountry.heads = std::move(*heads);
             held = siteAt.emplace(country->second, std::move(sitesOfCountry)).first;
         }
         if (!named.insert({country->second, piece->siteIndex}).second)
@@ -485,6 +483,15 @@ TreeIntakeResult TreeIntake::applyChanges()
         const auto site = std::find(held->second.numbers.begin(), held->second.numbers.end(), piece->siteIndex);
         if (site == held->second.numbers.end()) {
             // A new site goes where its name puts it; its id is known once it is written.
+            if (held->second.places.size() != held->second.numbers.size()) {
+                for (const platform::SitePiece &head : held->second.heads) {
+                    const std::optional<Place> heldPlace = sitePlace(headParser, head.head, head.siteIndex);
+                    if (!heldPlace)
+                        return refuse(QStringLiteral("a held site cannot be read"));
+                    held->second.places.push_back(*heldPlace);
+                }
+                held->second.heads.clear();
+            }
             const std::optional<Place> place = sitePlace(headParser, json, piece->siteIndex);
             if (!place)
                 return refuse(QStringLiteral("a new site's name cannot be read"));
