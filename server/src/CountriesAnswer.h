@@ -71,13 +71,18 @@ struct SitePiece
     void seal();
 };
 
-// Up to kSites sites of a country in a row, cut by their places counted from the country's
-// first, with their pieces in order and the digest of their digests: a new site after every
-// held one copies and digests again only the block it goes in, one between held sites the
-// blocks from its own on (their sites' pieces are shared, not made again).
+// Sites of a country in a row, with their pieces in order and the digest of their digests.
+// A block ends after a site whose number says so (endsBlock: one in kSites on average) or
+// after kMaxSites sites, so every process cuts the same tree the same way, and a new site,
+// wherever its name puts it, copies and digests again the block it goes in (and, should that
+// block overflow, the few after it up to the next end), never its sites' pieces.
 struct SiteBlock
 {
     static constexpr std::size_t kSites = 64;
+    static constexpr std::size_t kMaxSites = 4 * kSites;
+
+    // Whether the site of that number ends the block it is in.
+    [[nodiscard]] static bool endsBlock(std::int64_t site);
 
     std::vector<std::shared_ptr<const SitePiece>> sites; // in answer order
     // Set by seal() once the sites are in.

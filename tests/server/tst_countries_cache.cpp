@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <algorithm>
 #include <future>
@@ -362,21 +363,34 @@ private slots:
 
     void aCountryOfManySitesInBlocks()
     {
-        // Sites are cut into blocks counted from the country's first: a new site copies only
-        // the last block; one that comes out of turn (a number between held ones, put in by
-        // hand with its log row) shifts the blocks after it. Either way the answer is the tree
-        // written whole, with the tags of a whole read.
+        // Sites are cut into blocks where a site's number ends one, or after SiteBlock::kMaxSites:
+        // a new site copies only the block it goes in (and, when that one grew past the most,
+        // the few after it up to the next end); so does one that comes out of turn (a number
+        // between held ones, put in by hand with its log row). Either way the answer is the
+        // tree written whole, with the tags of a whole read.
         GatedCache held;
         SqliteDatabase db(held.dir.filePath(QStringLiteral("tree.db")).toStdString());
-        for (int i = 0; i < 70; ++i)
+        for (int i = 0; i < 300; ++i)
             held.createSite("Many " + std::to_string(i));
-        const Answer seventy = held.cache->current();
+        const Answer many = held.cache->current();
         const auto blocksOf = [](const Answer &answer) { return answer->countries[1]->blocks; };
-        QCOMPARE(blocksOf(seventy).size(), std::size_t(2));
-        held.createSite("One more");
-        const Answer seventyOne = held.cache->current();
-        QCOMPARE(blocksOf(seventyOne)[0], blocksOf(seventy)[0]);
-        QVERIFY(blocksOf(seventyOne)[1] != blocksOf(seventy)[1]);
+        QVERIFY(blocksOf(many).size() >= 2);
+        // Shared with the answer before: blocks kept whole.
+        const auto kept = [&](const Answer &before, const Answer &after) {
+            const auto held = blocksOf(before);
+            std::size_t count = 0;
+            for (const auto &block : blocksOf(after))
+                count += std::size_t(std::count(held.begin(), held.end(), block));
+            return count;
+        };
+        held.createSite("One more"); // after every held site of its country
+        const Answer oneMore = held.cache->current();
+        QVERIFY(kept(many, oneMore) + 1 >= blocksOf(many).size()); // the last one, unless it was full
+        QVERIFY(blocksOf(oneMore).back() != blocksOf(many).back());
+        held.createSite("Many 150 and a half"); // between held ones
+        const Answer between = held.cache->current();
+        QVERIFY(kept(oneMore, between) + 2 >= blocksOf(oneMore).size());
+        QVERIFY(between->identityText() == wholeTree(*held.store));
 
         db.exec("INSERT INTO sites (id, country_id, site) VALUES (1000, 2, 'Far ahead');"
                 "INSERT INTO tree_changes (site_id) VALUES (1000);");
