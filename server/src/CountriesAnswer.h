@@ -78,7 +78,7 @@ struct SitePiece
 // block overflow, the few after it up to the next end), never its sites' pieces.
 struct SiteBlock
 {
-    static constexpr std::size_t kSites = 64;
+    static constexpr std::size_t kSites = 32;
     static constexpr std::size_t kMaxSites = 4 * kSites;
 
     // Whether the site of that number ends the block it is in.
