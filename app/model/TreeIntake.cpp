@@ -9,8 +9,12 @@
 #include "localstore/LocalSharedStore.h"
 #include "localstore/TreeSplitter.h"
 
+#include <text/NameOrder.h>
+
 #include <simdjson.h>
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -125,6 +129,50 @@ std::optional<CountryHead> splitCountry(std::string_view json)
     if (!splitter.feed(wrapped(json)) || !splitter.finish())
         return std::nullopt;
     return one.found;
+}
+
+// A country's or site's place in the server's order: by name (accents and case aside, then
+// the exact bytes), then by number. A new one goes before the first held one placed after it.
+struct Place
+{
+    std::string name;
+    std::int64_t index = 0;
+
+    [[nodiscard]] bool before(const Place &other) const
+    {
+        if (const int byName = tarvelo::text::nameOrderCompare(name, other.name); byName != 0)
+            return byName < 0;
+        return index < other.index;
+    }
+};
+
+std::int64_t number(std::string_view digits)
+{
+    std::int64_t n = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return n;
+}
+
+// The place of a site object's JSON ("site" absent or null sorts as the empty name).
+std::optional<Place> sitePlace(simdjson::dom::parser &parser, std::string_view json, std::string_view siteIndex)
+{
+    simdjson::dom::element site;
+    if (parser.parse(json.data(), json.size()).get(site) != simdjson::SUCCESS)
+        return std::nullopt;
+    std::string_view name;
+    const auto field = site["site"];
+    if (!field.error() && !field.is_null() && field.get_string().get(name) != simdjson::SUCCESS)
+        return std::nullopt;
+    return Place{std::string(name), number(siteIndex)};
+}
+
+// Where a new record goes among held ones: before the first placed after it.
+std::size_t insertionPoint(const std::vector<Place> &held, const Place &place)
+{
+    std::size_t at = 0;
+    while (at < held.size() && !place.before(held[at]))
+        ++at;
+    return at;
 }
 
 void count(TreeIntakeResult &result, const SiteFacts &facts)
@@ -357,14 +405,16 @@ TreeIntakeResult TreeIntake::applyChanges()
     if (since != std::string_view(m_heldTag.constData(), std::size_t(m_heldTag.size())))
         return refuse(QStringLiteral("it answers another tree than the one held"));
 
-    // The held countries by number.
+    // The held countries by number, and their places in order.
     std::map<std::string, std::size_t> countryAt;
+    std::vector<Place> countryPlaces;
     for (std::size_t i = 0; i < result.index.countries.size(); ++i) {
         QString error;
         const auto country = decodeCountry(result.index.countries[i].head, error);
         if (!country)
             return refuse(QStringLiteral("a held country cannot be read"));
         countryAt.emplace(text((*country)->index()), i);
+        countryPlaces.push_back({text((*country)->country()), number((*country)->index().utf8())});
     }
     for (simdjson::dom::element element : countries) {
         if (!element.is_object())
@@ -375,22 +425,33 @@ TreeIntakeResult TreeIntake::applyChanges()
         const auto country = cut ? decodeCountry(cut->head, error) : std::nullopt;
         if (!country)
             return refuse(QStringLiteral("a new country cannot be read, or comes with sites of its own"));
-        const std::string number = text((*country)->index());
-        if (countryAt.count(number))
+        const std::string countryNumber = text((*country)->index());
+        if (countryAt.count(countryNumber))
             continue;
-        countryAt.emplace(number, result.index.countries.size());
-        result.index.countries.push_back({cut->head, cut->sitesAt, {}});
+        const Place place{text((*country)->country()), number(countryNumber)};
+        const std::size_t at = insertionPoint(countryPlaces, place);
+        for (auto &held : countryAt) {
+            if (held.second >= at)
+                ++held.second;
+        }
+        countryAt.emplace(countryNumber, at);
+        countryPlaces.insert(countryPlaces.begin() + std::ptrdiff_t(at), place);
+        result.index.countries.insert(result.index.countries.begin() + std::ptrdiff_t(at), {cut->head, cut->sitesAt, {}});
     }
 
-    // The held sites of a country by number, read once the first change names the country.
-    std::map<std::size_t, std::map<std::string, std::size_t>> siteAt;
-    struct Pending {
-        std::size_t country;
-        std::size_t position;
+    // The sites of a country, read once the first change names the country: numbers beside
+    // the country's list of pieces, and their places once a new site needs them (their heads
+    // are read for their names then). A site written by this answer stands in that list as
+    // -(k + 1), k being its place in `pieces`, until the store gives it its id.
+    struct HeldSites {
+        std::vector<std::string> numbers;
+        std::vector<platform::SitePiece> heads;
+        std::vector<Place> places;
     };
+    std::map<std::size_t, HeldSites> siteAt;
+    simdjson::dom::parser headParser;
     std::set<std::pair<std::size_t, std::string>> named;
     std::vector<platform::SitePiece> pieces;
-    std::vector<Pending> placed;
     for (simdjson::dom::element element : sites) {
         if (!element.is_object())
             return refuse(QStringLiteral("a site is not an object"));
@@ -407,26 +468,46 @@ TreeIntakeResult TreeIntake::applyChanges()
         if (held == siteAt.end()) {
             const std::vector<std::int64_t> &ids = result.index.countries[country->second].sites;
             const std::optional<std::vector<platform::SitePiece>> heads = m_store->readSiteHeads(ids);
-            if (!heads)
+            if (!heads || heads->size() != ids.size())
                 return refuse(QStringLiteral("the held sites cannot be read"));
-            std::map<std::string, std::size_t> positions;
-            for (std::size_t i = 0; i < heads->size(); ++i)
-                positions.emplace((*heads)[i].siteIndex, i);
-            held = siteAt.emplace(country->second, std::move(positions)).first;
+            HeldSites sitesOfCountry;
+            for (const platform::SitePiece &head : *heads)
+                sitesOfCountry.numbers.push_back(head.siteIndex);
+            sitesOfCountry.heads = std::move(*heads);
+            held = siteAt.emplace(country->second, std::move(sitesOfCountry)).first;
         }
         if (!named.insert({country->second, piece->siteIndex}).second)
             return refuse(QStringLiteral("a site is named twice"));
         std::vector<std::int64_t> &ofCountry = result.index.countries[country->second].sites;
-        const auto site = held->second.find(piece->siteIndex);
-        if (site == held->second.end()) {
-            // A new site goes after the country's others; its id is known once it is written.
-            placed.push_back({country->second, ofCountry.size()});
-            ofCountry.push_back(0);
+        const std::int64_t standIn = -std::int64_t(pieces.size() + 1);
+        const auto site = std::find(held->second.numbers.begin(), held->second.numbers.end(), piece->siteIndex);
+        if (site == held->second.numbers.end()) {
+            // A new site goes where its name puts it; its id is known once it is written.
+            if (held->second.places.size() != held->second.numbers.size()) {
+                for (const platform::SitePiece &head : held->second.heads) {
+                    const std::optional<Place> heldPlace = sitePlace(headParser, head.head, head.siteIndex);
+                    if (!heldPlace)
+                        return refuse(QStringLiteral("a held site cannot be read"));
+                    held->second.places.push_back(*heldPlace);
+                }
+                held->second.heads.clear();
+            }
+            const std::optional<Place> place = sitePlace(headParser, json, piece->siteIndex);
+            if (!place)
+                return refuse(QStringLiteral("a new site's name cannot be read"));
+            const std::size_t at = insertionPoint(held->second.places, *place);
+            held->second.numbers.insert(held->second.numbers.begin() + std::ptrdiff_t(at), piece->siteIndex);
+            held->second.places.insert(held->second.places.begin() + std::ptrdiff_t(at), *place);
+            ofCountry.insert(ofCountry.begin() + std::ptrdiff_t(at), standIn);
             pieces.push_back(std::move(*piece));
             continue;
         }
+        const std::size_t position = std::size_t(site - held->second.numbers.begin());
+        const std::int64_t heldId = ofCountry.at(position);
+        if (heldId < 0)
+            return refuse(QStringLiteral("a site is named twice"));
         // A held site: the new fields, and the new comments before the held ones.
-        const std::optional<std::string> comments = m_store->readSiteComments(ofCountry.at(site->second));
+        const std::optional<std::string> comments = m_store->readSiteComments(heldId);
         if (!comments)
             return refuse(QStringLiteral("a held site's comments cannot be read"));
         if (piece->commentsAt == std::string::npos && !comments->empty())
@@ -438,7 +519,7 @@ TreeIntakeResult TreeIntake::applyChanges()
         if (!merged)
             return refuse(error);
         piece->findings = SiteFacts::of(**merged).encode();
-        placed.push_back({country->second, site->second});
+        ofCountry.at(position) = standIn;
         pieces.push_back(std::move(*piece));
     }
 
@@ -446,8 +527,11 @@ TreeIntakeResult TreeIntake::applyChanges()
         const std::optional<std::vector<std::int64_t>> ids = m_store->addSitePieces(pieces);
         if (!ids || ids->size() != pieces.size())
             return refuse(QStringLiteral("the offline store could not take the pieces"));
-        for (std::size_t i = 0; i < placed.size(); ++i) {
-            result.index.countries[placed[i].country].sites.at(placed[i].position) = (*ids)[i];
+        for (const auto &touched : siteAt) {
+            for (std::int64_t &id : result.index.countries[touched.first].sites) {
+                if (id < 0)
+                    id = (*ids)[std::size_t(-id - 1)];
+            }
         }
     }
     if (!tallyStored(*m_store, result))

@@ -5,6 +5,8 @@
 #include "SqliteBirdingStore.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace tarvelo::server {
 
@@ -35,6 +37,16 @@ std::optional<NewComment> BirdingStore::firstComment(const NewSite &site, std::i
     if (!site.observations || site.observations->empty())
         return std::nullopt;
     return NewComment { siteIndex, site.date, site.observations, site.author };
+}
+
+void BirdingStore::checkPositions(const BirdingContent &content)
+{
+    for (const SiteRecord &site : content.sites) {
+        if (!site.position)
+            continue;
+        if (const char *problem = SitePosition::problem(site.position->latitude, site.position->longitude))
+            throw std::invalid_argument("site " + std::to_string(site.index) + " has " + problem);
+    }
 }
 
 BirdingStore::ClientIdIndex::ClientIdIndex(const std::vector<ClientIdRecord> &ids)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SitePosition.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ struct NewSite
     std::optional<std::string> author;
     // The client's own id for this create (a UUID, lower case), when it sent one.
     std::optional<std::string> clientId = std::nullopt;
+    std::optional<SitePosition> position = std::nullopt;
 };
 
 // A sighting comment as a client submits it.
@@ -73,6 +76,7 @@ struct SiteRecord
     std::optional<std::string> mapUrl;
     std::optional<std::string> date;
     std::optional<std::string> observations;
+    std::optional<SitePosition> position = std::nullopt;
 };
 
 struct CommentRecord
@@ -94,7 +98,8 @@ struct ClientIdRecord
 };
 
 // Everything a database holds, read from one snapshot. Countries come by number, sites
-// by country then number, comments by site then newest first: the order of /countries.
+// by country then number, comments by site then newest first (the answers of /countries
+// list countries and sites by name: TreeOrder).
 struct BirdingContent
 {
     std::vector<AccountRecord> accounts;
@@ -195,6 +200,7 @@ public:
     [[nodiscard]] virtual TreeChanges changesAfter(std::uint64_t after) = 0;
     // Writes the content, numbers kept, when the database meets the rule, and returns
     // true; otherwise writes nothing and returns false. All or nothing: one transaction.
+    // Throws, writing nothing, when a site's position is not one (SitePosition::problem).
     [[nodiscard]] virtual bool fillIfEmpty(const BirdingContent &content, EmptyRule rule) = 0;
 
     // The change log's newest number: it grows with every change committed, by this
@@ -210,6 +216,9 @@ protected:
     // information list of a new site is not empty. Without observations the author has
     // nothing to sign. Empty when the site gets no comment.
     [[nodiscard]] static std::optional<NewComment> firstComment(const NewSite &site, std::int64_t siteIndex);
+
+    // Throws std::invalid_argument naming the first site whose position is not one.
+    static void checkPositions(const BirdingContent &content);
 
     // The client ids of content being copied, by record number.
     class ClientIdIndex

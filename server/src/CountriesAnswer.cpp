@@ -3,6 +3,7 @@
 #include "Gzip.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvelo::server {
 
@@ -26,37 +27,59 @@ std::string joined(const CountriesAnswer::Runs &runs, std::size_t size)
     return out;
 }
 
-bool bySiteNumber(const std::shared_ptr<const SitePiece> &site, std::int64_t index)
+bool sortsBefore(const std::shared_ptr<const SitePiece> &site, const TreeOrder &order)
 {
-    return site->index < index;
+    return site->order < order;
 }
 
-// The first block whose last site is at or after the number.
+// The first block whose last site is at or after the place.
 template<typename Blocks>
-auto blockFor(Blocks &blocks, std::int64_t index)
+auto blockFor(Blocks &blocks, const TreeOrder &order)
 {
-    return std::lower_bound(blocks.begin(), blocks.end(), index,
-                            [](const auto &block, std::int64_t i) { return block->sites.back()->index < i; });
+    return std::lower_bound(blocks.begin(), blocks.end(), order,
+                            [](const auto &block, const TreeOrder &o) { return block->sites.back()->order < o; });
 }
 
-// Cuts sites into blocks of SiteBlock::kSites, each sealed. `first` is the place in the
-// country of the first of them: every site but the country's first leads with a comma.
-void appendBlocks(std::vector<std::shared_ptr<const SiteBlock>> &blocks, std::vector<std::shared_ptr<const SitePiece>> sites,
-                  std::size_t first)
+// Cuts sites into blocks, each sealed, after every site that ends one (SiteBlock::endsBlock)
+// and after kMaxSites in a row. The sites must start a block of their country: the cuts then
+// depend only on the sites from there on. `first` is the place in the country of the first of
+// them: every site but the country's first leads with a comma.
+class BlockCutter
 {
-    for (std::size_t s = 0; s < sites.size(); ++s) {
-        const bool comma = first + s > 0;
-        if (sites[s]->leadingComma != comma)
-            sites[s] = sites[s]->withLeadingComma(comma);
+public:
+    BlockCutter(std::vector<std::shared_ptr<const SiteBlock>> &out, std::size_t first)
+        : m_out(out)
+        , m_place(first)
+    {
     }
-    for (std::size_t at = 0; at < sites.size(); at += SiteBlock::kSites) {
+    void add(std::shared_ptr<const SitePiece> site)
+    {
+        const bool comma = m_place++ > 0;
+        if (site->leadingComma != comma)
+            site = site->withLeadingComma(comma);
+        const bool ends = SiteBlock::endsBlock(site->index);
+        m_run.push_back(std::move(site));
+        if (ends || m_run.size() == SiteBlock::kMaxSites)
+            flush();
+    }
+    // Whether the sites added so far end where a block ends.
+    [[nodiscard]] bool atCut() const { return m_run.empty(); }
+    void flush()
+    {
+        if (m_run.empty())
+            return;
         auto block = std::make_shared<SiteBlock>();
-        const auto end = sites.begin() + static_cast<std::ptrdiff_t>(std::min(sites.size(), at + SiteBlock::kSites));
-        block->sites.assign(sites.begin() + static_cast<std::ptrdiff_t>(at), end);
+        block->sites = std::move(m_run);
+        m_run.clear();
         block->seal();
-        blocks.push_back(std::move(block));
+        m_out.push_back(std::move(block));
     }
-}
+
+private:
+    std::vector<std::shared_ptr<const SiteBlock>> &m_out;
+    std::size_t m_place;
+    std::vector<std::shared_ptr<const SitePiece>> m_run;
+};
 
 } // namespace
 
@@ -149,61 +172,95 @@ void SiteBlock::seal()
     digest = ContentDigest::ofAll(parts);
 }
 
+bool SiteBlock::endsBlock(std::int64_t site)
+{
+    // splitmix64's finaliser: numbers in a row end blocks as if at random.
+    std::uint64_t x = static_cast<std::uint64_t>(site) + 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x % kSites == 0;
+}
+
 void CountryPiece::setSites(std::vector<std::shared_ptr<const SitePiece>> sites)
 {
+    highestSite = 0;
+    for (const auto &site : sites)
+        highestSite = std::max(highestSite, site->index);
     blocks.clear();
-    appendBlocks(blocks, std::move(sites), 0);
+    BlockCutter cutter(blocks, 0);
+    for (auto &site : sites)
+        cutter.add(std::move(site));
+    cutter.flush();
     seal();
 }
 
 void CountryPiece::put(std::shared_ptr<const SitePiece> site)
 {
-    const auto at = blockFor(blocks, site->index);
-    if (at == blocks.end()) {
-        // After every held site, as new sites come: the last block, or a new one.
-        const bool comma = !blocks.empty();
-        if (site->leadingComma != comma)
-            site = site->withLeadingComma(comma);
-        if (!blocks.empty() && blocks.back()->sites.size() < SiteBlock::kSites) {
-            auto last = std::make_shared<SiteBlock>(*blocks.back());
-            last->sites.push_back(std::move(site));
-            last->seal();
-            blocks.back() = std::move(last);
-        } else {
-            appendBlocks(blocks, { std::move(site) }, blocks.size() * SiteBlock::kSites);
-        }
-    } else {
-        const std::size_t block = static_cast<std::size_t>(at - blocks.begin());
+    highestSite = std::max(highestSite, site->index);
+    auto at = blockFor(blocks, site->order);
+    if (at != blocks.end()) {
         const std::vector<std::shared_ptr<const SitePiece>> &held = (*at)->sites;
-        const auto slot = std::lower_bound(held.begin(), held.end(), site->index, bySiteNumber);
+        const auto slot = std::lower_bound(held.begin(), held.end(), site->order, sortsBefore);
         if ((*slot)->index == site->index) {
+            // In place of the held one: a block's ends are its sites' numbers, so none moves.
             const std::size_t place = static_cast<std::size_t>(slot - held.begin());
-            const bool comma = block > 0 || place > 0;
+            const bool comma = at != blocks.begin() || place > 0;
             auto changed = std::make_shared<SiteBlock>(**at);
             changed->sites[place] = site->leadingComma == comma ? std::move(site) : site->withLeadingComma(comma);
             changed->seal();
             *at = std::move(changed);
-        } else {
-            // Between held sites: every block from here on shifts by one.
-            std::vector<std::shared_ptr<const SitePiece>> rest;
-            for (auto b = at; b != blocks.end(); ++b)
-                rest.insert(rest.end(), (*b)->sites.begin(), (*b)->sites.end());
-            rest.insert(std::lower_bound(rest.begin(), rest.end(), site->index, bySiteNumber), std::move(site));
-            blocks.erase(at, blocks.end());
-            appendBlocks(blocks, std::move(rest), block * SiteBlock::kSites);
+            seal();
+            return;
+        }
+    } else if (!blocks.empty() && !SiteBlock::endsBlock(blocks.back()->sites.back()->index)
+               && blocks.back()->sites.size() < SiteBlock::kMaxSites) {
+        // After every held site, and the last block is still open: it takes the site.
+        at = std::prev(blocks.end());
+    }
+    // Cut again from the block the site goes in, until the cuts meet a held block's end: the
+    // blocks from there on stay as they are.
+    const std::size_t first = static_cast<std::size_t>(at - blocks.begin());
+    std::size_t place = 0;
+    for (std::size_t b = 0; b < first; ++b)
+        place += blocks[b]->sites.size();
+    std::vector<std::shared_ptr<const SiteBlock>> remade;
+    BlockCutter cutter(remade, place);
+    std::size_t next = first;
+    for (; next < blocks.size(); ++next) {
+        for (const auto &held : blocks[next]->sites) {
+            if (site && site->order < held->order)
+                cutter.add(std::exchange(site, nullptr));
+            cutter.add(held);
+        }
+        if (site && next + 1 == blocks.size())
+            cutter.add(std::exchange(site, nullptr));
+        if (!site && cutter.atCut()) {
+            ++next;
+            break;
         }
     }
+    if (site)
+        cutter.add(std::move(site)); // a country without sites
+    cutter.flush();
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(first), blocks.begin() + static_cast<std::ptrdiff_t>(next));
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(first), remade.begin(), remade.end());
     seal();
 }
 
-std::shared_ptr<const SitePiece> CountryPiece::find(std::int64_t site) const
+std::shared_ptr<const SitePiece> CountryPiece::find(const TreeOrder &site) const
 {
     const auto at = blockFor(blocks, site);
     if (at == blocks.end())
         return nullptr;
     const auto &sites = (*at)->sites;
-    const auto slot = std::lower_bound(sites.begin(), sites.end(), site, bySiteNumber);
-    return slot != sites.end() && (*slot)->index == site ? *slot : nullptr;
+    const auto slot = std::lower_bound(sites.begin(), sites.end(), site, sortsBefore);
+    return slot != sites.end() && (*slot)->order.compare(site) == 0 ? *slot : nullptr;
+}
+
+bool CountryPiece::holdsSiteBefore(const TreeOrder &site) const
+{
+    return !blocks.empty() && blocks.front()->sites.front()->order < site;
 }
 
 std::vector<std::shared_ptr<const SitePiece>> CountryPiece::sites() const

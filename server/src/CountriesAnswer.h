@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContentDigest.h"
+#include "TreeOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,7 @@ struct SitePiece
 
     std::int64_t index = 0;
     std::int64_t country = 0;
+    TreeOrder order; // its place among its country's sites
     bool leadingComma = false;
     std::vector<std::shared_ptr<const SiteMember>> members; // newest comments first; never empty
     std::uint32_t tailBegin = 0; // where the tail starts in the last member
@@ -69,14 +71,20 @@ struct SitePiece
     void seal();
 };
 
-// Up to kSites sites of a country in a row, cut by their places counted from the country's
-// first, with their pieces in order and the digest of their digests: a new site copies and
-// digests again only the block it goes in.
+// Sites of a country in a row, with their pieces in order and the digest of their digests.
+// A block ends after a site whose number says so (endsBlock: one in kSites on average) or
+// after kMaxSites sites, so every process cuts the same tree the same way, and a new site,
+// wherever its name puts it, copies and digests again the block it goes in (and, should that
+// block overflow, the few after it up to the next end), never its sites' pieces.
 struct SiteBlock
 {
-    static constexpr std::size_t kSites = 64;
+    static constexpr std::size_t kSites = 32;
+    static constexpr std::size_t kMaxSites = 4 * kSites;
 
-    std::vector<std::shared_ptr<const SitePiece>> sites; // by number
+    // Whether the site of that number ends the block it is in.
+    [[nodiscard]] static bool endsBlock(std::int64_t site);
+
+    std::vector<std::shared_ptr<const SitePiece>> sites; // in answer order
     // Set by seal() once the sites are in.
     ContentDigest::Bytes digest {};
     std::vector<std::string_view> identity;
@@ -88,28 +96,32 @@ struct SiteBlock
     void seal();
 };
 
-// A country's head and tail and its sites by number, in blocks. The head starts with the
+// A country's head and tail and its sites in answer order (TreeOrder), in blocks. The head starts with the
 // "[" of the answer or the "," after the country before, the last country's tail ends with
 // the answer's "]". Changed by put() and setSites() while it is being made, immutable once
 // in an answer.
 struct CountryPiece
 {
     std::int64_t index = 0;
+    TreeOrder order; // its place among the countries
     AnswerPiece head;
     AnswerPiece tail;
     bool last = false;
     std::uint64_t firstHeld = 0; // the version that first held it
+    std::int64_t highestSite = 0; // the highest number of its sites
     std::vector<std::shared_ptr<const SiteBlock>> blocks;
     // The digest of the digests of its head, its blocks and its tail, in order.
     ContentDigest::Bytes digest {};
 
-    // The sites, by number, cut into blocks; the digest made.
+    // The sites, in answer order, cut into blocks; the digest made.
     void setSites(std::vector<std::shared_ptr<const SitePiece>> sites);
-    // The site put in its place by number (in place of a held one of that number); only the
-    // blocks that change are made again, and the commas between sites kept right.
+    // The site put in its place in answer order (in place of a held one of that place); only
+    // the blocks that change are made again, and the commas between sites kept right.
     void put(std::shared_ptr<const SitePiece> site);
-    // The held piece of a site of that number, if any.
-    [[nodiscard]] std::shared_ptr<const SitePiece> find(std::int64_t site) const;
+    // The held piece of the site at that place, if any.
+    [[nodiscard]] std::shared_ptr<const SitePiece> find(const TreeOrder &site) const;
+    // Whether a held site goes before that place: then a site there leads with a comma.
+    [[nodiscard]] bool holdsSiteBefore(const TreeOrder &site) const;
     [[nodiscard]] std::vector<std::shared_ptr<const SitePiece>> sites() const;
     // The head and tail as a country object of their own has them.
     [[nodiscard]] std::string_view plainHead() const;
@@ -131,7 +143,7 @@ struct CountriesAnswer
     // A body as runs of pieces: a block's list of pieces, or one piece between blocks.
     using Runs = std::vector<std::span<const std::string_view>>;
 
-    std::vector<std::shared_ptr<const CountryPiece>> countries; // by number
+    std::vector<std::shared_ptr<const CountryPiece>> countries; // in answer order
     std::uint64_t number = 0; // the change log's number it reflects
     // Its runs in order, for each encoding. Making them costs a few entries per block, not
     // one per piece, so a change need not copy the list of every piece in the tree.

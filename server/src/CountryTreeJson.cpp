@@ -2,6 +2,7 @@
 
 #include "BirdingStore.h"
 #include "JsonText.h"
+#include "TreeOrder.h"
 
 #include <unordered_map>
 
@@ -44,6 +45,13 @@ void CountryTreeJson::appendSiteHead(std::string &out, const SiteRecord &site)
     JsonText::appendOptional(out, site.mapUrl);
     out.append(R"(,"_explicitType":"valueObjects.Sites","date":)");
     JsonText::appendOptional(out, site.date);
+    // Only when known, so a site without one is written as before positions existed.
+    if (site.position) {
+        out.append(R"(,"latitude":)");
+        appendJsonNumber(out, site.position->latitude);
+        out.append(R"(,"longitude":)");
+        appendJsonNumber(out, site.position->longitude);
+    }
     out.append(R"(,"comments":[)");
 }
 
@@ -99,27 +107,30 @@ std::string CountryTreeJson::build(const BirdingContent &tree)
         commentsOfSite.emplace(tree.comments[i].site, std::pair(i, end));
         i = end;
     }
+    // Sites always have a country; a stray one is left out.
+    const auto sitesOf = TreeOrder::sitesByCountry(tree.sites);
 
     std::string out;
     out.push_back('[');
-    std::size_t nextSite = 0;
-    for (const CountryRecord &country : tree.countries) {
-        if (&country != &tree.countries.front())
+    bool firstCountry = true;
+    for (const std::size_t c : TreeOrder::sorted(tree.countries, [](const CountryRecord &r) -> const std::optional<std::string> & {
+             return r.name;
+         })) {
+        const CountryRecord &country = tree.countries[c];
+        if (!firstCountry)
             out.push_back(',');
+        firstCountry = false;
         appendCountryHead(out, country);
-        // Sites always have a country; a stray one is skipped rather than stalling the walk.
-        while (nextSite < tree.sites.size() && tree.sites[nextSite].country < country.index)
-            ++nextSite;
-        bool firstSite = true;
-        for (; nextSite < tree.sites.size() && tree.sites[nextSite].country == country.index; ++nextSite) {
-            const SiteRecord &site = tree.sites[nextSite];
-            if (!firstSite)
-                out.push_back(',');
-            firstSite = false;
-            std::span<const CommentRecord> comments;
-            if (const auto range = commentsOfSite.find(site.index); range != commentsOfSite.end())
-                comments = std::span(tree.comments).subspan(range->second.first, range->second.second - range->second.first);
-            appendSite(out, site, comments);
+        if (const auto own = sitesOf.find(country.index); own != sitesOf.end()) {
+            for (const std::size_t s : own->second) {
+                const SiteRecord &site = tree.sites[s];
+                if (s != own->second.front())
+                    out.push_back(',');
+                std::span<const CommentRecord> comments;
+                if (const auto range = commentsOfSite.find(site.index); range != commentsOfSite.end())
+                    comments = std::span(tree.comments).subspan(range->second.first, range->second.second - range->second.first);
+                appendSite(out, site, comments);
+            }
         }
         appendCountryTail(out, country);
     }

@@ -14,8 +14,9 @@ struct SiteRecord;
 // Writes the whole country tree (countries, their sites, each site's comments) as the
 // JSON array that GET /countries answers, or the parts it is made of.
 //
-// Order: countries by number, sites by number within their country, comments newest
-// first (highest number first), because the app lists a site's latest sightings on top.
+// Order: countries by name, sites by name within their country (TreeOrder: accents and
+// case aside, then the exact name, then the number), comments newest first (highest number
+// first), because the app lists a site's latest sightings on top.
 // Numbers travel as decimal text; a value that was never given is null.
 //
 // The whole array is "[", then the countries joined by ",", each its head, its sites

@@ -49,6 +49,7 @@ std::shared_ptr<const SitePiece> makeSite(const SiteRecord &record, std::span<co
     auto site = std::make_shared<SitePiece>();
     site->index = record.index;
     site->country = record.country;
+    site->order = TreeOrder(record.site, record.index);
     site->leadingComma = leadingComma;
     site->commentCount = static_cast<std::uint32_t>(comments.size());
 
@@ -102,6 +103,7 @@ std::shared_ptr<CountryPiece> makeCountry(const CountryRecord &record, bool firs
 {
     auto country = std::make_shared<CountryPiece>();
     country->index = record.index;
+    country->order = TreeOrder(record.name, record.index);
     std::string head(first ? "[" : ",");
     CountryTreeJson::appendCountryHead(head, record);
     country->head = AnswerPiece::of(std::move(head));
@@ -161,27 +163,39 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::whole(const NumberedTr
 {
     const BirdingContent &content = tree.content;
     const auto comments = commentsBySite(content.comments);
-    std::vector<std::shared_ptr<CountryPiece>> countries;
-    for (std::size_t c = 0; c < content.countries.size(); ++c)
-        countries.push_back(makeCountry(content.countries[c], c == 0, c + 1 == content.countries.size(), tree.changeNumber));
+    const std::vector<std::size_t> countryOrder = TreeOrder::sorted(
+        content.countries, [](const CountryRecord &c) -> const std::optional<std::string> & { return c.name; });
+    const auto sitesOf = TreeOrder::sitesByCountry(content.sites);
 
-    // Sites come by country then number; a stray one (no such country) is left out.
+    // The sites of held countries, each knowing whether it follows another in its country; a
+    // stray one (no such country) is left out.
+    std::vector<std::pair<std::size_t, bool>> wanted;
+    for (const CountryRecord &country : content.countries) {
+        if (const auto own = sitesOf.find(country.index); own != sitesOf.end()) {
+            for (std::size_t k = 0; k < own->second.size(); ++k)
+                wanted.emplace_back(own->second[k], k > 0);
+        }
+    }
     std::vector<std::shared_ptr<const SitePiece>> sites(content.sites.size());
-    onSeveralThreads(content.sites.size(), [&](std::size_t i) {
+    onSeveralThreads(wanted.size(), [&](std::size_t w) {
+        const auto [i, leadingComma] = wanted[w];
         const SiteRecord &record = content.sites[i];
-        const bool leadingComma = i > 0 && content.sites[i - 1].country == record.country;
         sites[i] = makeSite(record, find(comments, record.index), nullptr, leadingComma, {}, tree.changeNumber);
     });
-    std::size_t next = 0;
-    for (const auto &country : countries) {
-        while (next < sites.size() && sites[next]->country < country->index)
-            ++next;
+
+    std::vector<std::shared_ptr<const CountryPiece>> countries;
+    for (std::size_t p = 0; p < countryOrder.size(); ++p) {
+        const CountryRecord &record = content.countries[countryOrder[p]];
+        auto country = makeCountry(record, p == 0, p + 1 == countryOrder.size(), tree.changeNumber);
         std::vector<std::shared_ptr<const SitePiece>> own;
-        for (; next < sites.size() && sites[next]->country == country->index; ++next)
-            own.push_back(sites[next]);
+        if (const auto list = sitesOf.find(record.index); list != sitesOf.end()) {
+            for (const std::size_t i : list->second)
+                own.push_back(sites[i]);
+        }
         country->setSites(std::move(own));
+        countries.push_back(std::move(country));
     }
-    return CountriesAnswer::assemble({ countries.begin(), countries.end() }, tree.changeNumber);
+    return CountriesAnswer::assemble(std::move(countries), tree.changeNumber);
 }
 
 std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const CountriesAnswer &held, const TreeChanges &changes,
@@ -191,10 +205,11 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
     std::vector<std::shared_ptr<const CountryPiece>> countries = held.countries;
     // Countries are copied when first touched; the held answer keeps its own.
     std::map<std::size_t, std::shared_ptr<CountryPiece>> copies;
+    // Countries come by name: a few hundred at most, looked up by number in a row.
     const auto countryAt = [&](std::int64_t index) -> std::optional<std::size_t> {
-        const auto found = std::lower_bound(countries.begin(), countries.end(), index,
-                                            [](const auto &country, std::int64_t i) { return country->index < i; });
-        if (found == countries.end() || (*found)->index != index)
+        const auto found = std::find_if(countries.begin(), countries.end(),
+                                        [index](const auto &country) { return country->index == index; });
+        if (found == countries.end())
             return std::nullopt;
         return static_cast<std::size_t>(found - countries.begin());
     };
@@ -206,35 +221,53 @@ std::shared_ptr<const CountriesAnswer> CountryTreePieces::updated(const Countrie
         }
         return *copy;
     };
-    // The held piece of a site, in whichever country it is.
-    const auto heldSite = [&](std::int64_t index) -> std::shared_ptr<const SitePiece> {
+    // Sites are numbered in the order their creates commit, so a site numbered above every
+    // held one is new, and one at or below it is normally held where its name puts it. Only
+    // for one that is not (a number put in by hand, a site renamed or moved) are all held
+    // sites looked through.
+    std::int64_t highestHeld = 0;
+    for (const auto &country : countries)
+        highestHeld = std::max(highestHeld, country->highestSite);
+    const auto heldAnywhere = [&](std::int64_t index) {
         for (const auto &country : countries) {
-            if (auto found = country->find(index))
-                return found;
+            for (const auto &block : country->blocks) {
+                for (const auto &site : block->sites) {
+                    if (site->index == index)
+                        return true;
+                }
+            }
         }
-        return nullptr;
+        return false;
     };
 
     const auto comments = commentsBySite(changes.comments);
     std::size_t nextRecord = 0;
     for (const std::int64_t index : changes.namedSites) {
-        const std::shared_ptr<const SitePiece> before = heldSite(index);
         const bool exists = nextRecord < changes.sites.size() && changes.sites[nextRecord].index == index;
         if (!exists) {
             // Creates never take a site away: this is not a change the log can tell.
-            if (before)
+            if (index <= highestHeld && heldAnywhere(index))
                 return nullptr;
             continue;
         }
         const SiteRecord &record = changes.sites[nextRecord++];
         const std::span<const CommentRecord> siteComments = find(comments, index);
-        if (before && (before->country != record.country || siteComments.size() < before->commentCount))
-            return nullptr;
         const std::optional<std::size_t> country = countryAt(record.country);
-        if (!country)
-            continue; // a stray site, left out as from the whole tree
+        if (!country) {
+            // A held site that moved away, or a stray one, left out as from the whole tree.
+            if (index <= highestHeld && heldAnywhere(index))
+                return nullptr;
+            continue;
+        }
+        const TreeOrder order(record.site, record.index);
+        const std::shared_ptr<const SitePiece> before = countries[*country]->find(order);
+        // Held, but not where its name and country put it: renamed or moved.
+        if (!before && index <= highestHeld && heldAnywhere(index))
+            return nullptr;
+        if (before && siteComments.size() < before->commentCount)
+            return nullptr;
         // The country puts the comma right if the site goes first after all.
-        const bool leadingComma = before ? before->leadingComma : !countries[*country]->blocks.empty();
+        const bool leadingComma = before ? before->leadingComma : countries[*country]->holdsSiteBefore(order);
         auto site = makeSite(record, siteComments, before.get(), leadingComma,
                              before ? keptCounts(before->commentCounts, keepFrom) : Counts(), changes.newest);
         ++sitesMade;

@@ -19,8 +19,8 @@ public:
 
     // `held` as of `changes.newest`: the sites the changes name are made anew, every other
     // piece is shared with `held`. Comment counts of versions before `keepFrom` are dropped.
-    // Empty when the changes do not fit the held tree (a site went away, lost comments or
-    // moved): the caller reads the whole tree then. `sitesMade` counts the sites made anew.
+    // Empty when the changes do not fit the held tree (a site went away, lost comments, was
+    // renamed or moved): the caller reads the whole tree then. `sitesMade` counts the sites made anew.
     [[nodiscard]] static std::shared_ptr<const CountriesAnswer>
     updated(const CountriesAnswer &held, const TreeChanges &changes, std::uint64_t keepFrom, std::size_t &sitesMade);
 };

@@ -3,6 +3,7 @@
 #include "SampleData.h"
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -52,9 +53,23 @@ BirdingContent DataGenerator::generate(const GeneratedSize &size)
     std::uniform_int_distribution<std::size_t> month(0, kMonths.size() - 1);
     const auto date = [&] { return std::to_string(day(rng)) + " " + kMonths[month(rng)] + " 2026"; };
 
+    // Positions come from a generator of their own, so the texts stay those of the same seed
+    // without positions. Each country is a box of 6 by 8 degrees somewhere on the globe.
+    std::mt19937 places(20261225);
+    std::uniform_real_distribution<double> boxLatitude(-50, 60);
+    std::uniform_real_distribution<double> boxLongitude(-170, 170);
+    std::uniform_real_distribution<double> offset(-1, 1);
+    // Numbers padded to one width, so the countries' names sort in the order of their numbers,
+    // as the app expects of the countries it lists.
+    const std::size_t width = std::to_string(size.countries).size();
+
     BirdingContent out;
     for (int c = 1; c <= size.countries; ++c) {
-        out.countries.push_back({ c, "Country " + std::to_string(c), "country-" + std::to_string(c) + ".png" });
+        std::string number = std::to_string(c);
+        number.insert(0, width - number.size(), '0');
+        out.countries.push_back({ c, "Country " + number, "country-" + std::to_string(c) + ".png" });
+        const double latitude = boxLatitude(places);
+        const double longitude = boxLongitude(places);
         for (int s = 1; s <= size.sitesPerCountry; ++s) {
             const auto siteIndex = static_cast<std::int64_t>(out.sites.size() + 1);
             SiteRecord site;
@@ -65,6 +80,9 @@ BirdingContent DataGenerator::generate(const GeneratedSize &size)
             site.description = words(rng, 320);
             site.date = date();
             site.observations = words(rng, 60);
+            // Rounded to five decimals (about a metre), as positions are written by hand.
+            const auto rounded = [](double degrees) { return std::round(degrees * 1e5) / 1e5; };
+            site.position = SitePosition { rounded(latitude + 3 * offset(places)), rounded(longitude + 4 * offset(places)) };
             out.sites.push_back(std::move(site));
             for (int m = 0; m < size.commentsPerSite; ++m) {
                 CommentRecord comment;

@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <bit>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +17,7 @@ namespace {
 constexpr unsigned kByteaOid = 17;
 constexpr unsigned kInt8Oid = 20;
 constexpr unsigned kTextOid = 25;
+constexpr unsigned kFloat8Oid = 701;
 
 // libpq's messages span lines ("...failed: ...\n\tIs the server running...?"); the
 // server reports errors in one line each.
@@ -95,6 +98,20 @@ PgParams &PgParams::addOptionalText(const std::optional<std::string> &text)
     return *this;
 }
 
+PgParams &PgParams::addReal(std::optional<double> number)
+{
+    std::string text;
+    if (number) {
+        char buffer[32];
+        text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, *number).ptr);
+    }
+    m_values.push_back(std::move(text));
+    m_null.push_back(!number);
+    m_types.push_back(kFloat8Oid);
+    m_formats.push_back(0);
+    return *this;
+}
+
 PgResult::PgResult(pg_result *result)
     : m_result(result)
 {
@@ -131,6 +148,18 @@ std::int64_t PgResult::integer(int row, int column) const
     if (length > 0 && length < 8 && (data[0] & 0x80))
         value |= ~std::uint64_t(0) << (8 * length);
     return static_cast<std::int64_t>(value);
+}
+
+double PgResult::real(int row, int column) const
+{
+    // Binary form: the IEEE 754 double, big-endian.
+    const auto *data = reinterpret_cast<const unsigned char *>(PQgetvalue(m_result, row, column));
+    if (PQgetlength(m_result, row, column) != 8)
+        return 0;
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 8) | data[i];
+    return std::bit_cast<double>(bits);
 }
 
 std::string_view PgResult::bytes(int row, int column) const

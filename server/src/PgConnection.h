@@ -41,6 +41,8 @@ public:
     // For TEXT columns (user ids, timestamps, client ids): sent as text.
     PgParams &addText(std::string_view text);
     PgParams &addOptionalText(const std::optional<std::string> &text);
+    // A float8, sent as the shortest decimal text that reads back as the same double.
+    PgParams &addReal(std::optional<double> number);
 
     [[nodiscard]] int count() const { return static_cast<int>(m_values.size()); }
 
@@ -67,6 +69,8 @@ public:
     [[nodiscard]] bool isNull(int row, int column) const;
     // An int2, int4, int8 or bool column.
     [[nodiscard]] std::int64_t integer(int row, int column) const;
+    // A float8 column.
+    [[nodiscard]] double real(int row, int column) const;
     // A bytea or text column; valid while the result lives.
     [[nodiscard]] std::string_view bytes(int row, int column) const;
     [[nodiscard]] std::optional<std::string> optionalBytes(int row, int column) const;

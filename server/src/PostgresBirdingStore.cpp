@@ -49,10 +49,28 @@ std::uint64_t logChange(PgConnection &db, std::int64_t site, std::int64_t commen
 constexpr const char *kSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
 constexpr const char *kNewestChange = "SELECT coalesce(max(seq), 0)::int8 FROM tree_changes";
 
+// The columns siteRow() reads; a schema from before positions gives none.
+constexpr const char *kSiteColumns = "id, country_id, site, location, description, map_url, date, observations, latitude, longitude";
+constexpr const char *kSiteColumnsWithoutPosition
+    = "id, country_id, site, location, description, map_url, date, observations, NULL::float8, NULL::float8";
+
 SiteRecord siteRow(const PgResult &sites, int r)
 {
-    return { sites.integer(r, 0), sites.integer(r, 1), sites.optionalBytes(r, 2), sites.optionalBytes(r, 3),
-             sites.optionalBytes(r, 4), sites.optionalBytes(r, 5), sites.optionalBytes(r, 6), sites.optionalBytes(r, 7) };
+    SiteRecord site { sites.integer(r, 0), sites.integer(r, 1), sites.optionalBytes(r, 2), sites.optionalBytes(r, 3),
+                      sites.optionalBytes(r, 4), sites.optionalBytes(r, 5), sites.optionalBytes(r, 6), sites.optionalBytes(r, 7) };
+    if (!sites.isNull(r, 8) && !sites.isNull(r, 9))
+        site.position = SitePosition { sites.real(r, 8), sites.real(r, 9) };
+    return site;
+}
+
+std::optional<double> latitudeOf(const std::optional<SitePosition> &position)
+{
+    return position ? std::optional<double>(position->latitude) : std::nullopt;
+}
+
+std::optional<double> longitudeOf(const std::optional<SitePosition> &position)
+{
+    return position ? std::optional<double>(position->longitude) : std::nullopt;
 }
 
 CommentRecord commentRow(const PgResult &comments, int r)
@@ -62,14 +80,13 @@ CommentRecord commentRow(const PgResult &comments, int r)
 }
 
 // Inside the caller's snapshot.
-void readTree(PgConnection &db, BirdingContent &out)
+void readTree(PgConnection &db, BirdingContent &out, bool hasPositions = true)
 {
     PgResult countries = db.exec("SELECT id, name, map_url FROM countries ORDER BY id");
     for (int r = 0; r < countries.rows(); ++r)
         out.countries.push_back({ countries.integer(r, 0), countries.optionalBytes(r, 1), countries.optionalBytes(r, 2) });
-    PgResult sites = db.exec(
-        "SELECT id, country_id, site, location, description, map_url, date, observations"
-        " FROM sites ORDER BY country_id, id");
+    PgResult sites = db.exec(std::string("SELECT ") + (hasPositions ? kSiteColumns : kSiteColumnsWithoutPosition)
+                             + " FROM sites ORDER BY country_id, id");
     out.sites.reserve(static_cast<std::size_t>(sites.rows()));
     for (int r = 0; r < sites.rows(); ++r)
         out.sites.push_back(siteRow(sites, r));
@@ -160,9 +177,11 @@ PostgresBirdingStore::PostgresBirdingStore(std::string uri, std::size_t connecti
     }, connections)
 {
     auto db = m_pool.lease();
-    if (access == StoreAccess::ReadOnly)
-        m_hasClientIds = SchemaMigrations::checkReadable(*db) >= SchemaMigrations::kClientIdsVersion;
-    else
+    if (access == StoreAccess::ReadOnly) {
+        const int version = SchemaMigrations::checkReadable(*db);
+        m_hasClientIds = version >= SchemaMigrations::kClientIdsVersion;
+        m_hasPositions = version >= SchemaMigrations::kPositionsVersion;
+    } else
         SchemaMigrations::apply(*db);
 }
 
@@ -237,8 +256,8 @@ CreateResult PostgresBirdingStore::createSite(const NewSite &site)
                 return { CreateOutcome::UnknownCountry, 0 };
             takeWriteTurn(db);
             PgResult id = db.exec(
-                "INSERT INTO sites (country_id, site, location, description, date, observations, client_id)"
-                " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (client_id) DO NOTHING RETURNING id",
+                "INSERT INTO sites (country_id, site, location, description, date, observations, client_id, latitude, longitude)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (client_id) DO NOTHING RETURNING id",
                 PgParams()
                     .add(site.country)
                     .add(site.site)
@@ -246,7 +265,9 @@ CreateResult PostgresBirdingStore::createSite(const NewSite &site)
                     .add(site.description)
                     .add(site.date)
                     .add(site.observations)
-                    .addOptionalText(site.clientId));
+                    .addOptionalText(site.clientId)
+                    .addReal(latitudeOf(site.position))
+                    .addReal(longitudeOf(site.position)));
             if (id.rows() == 0)
                 return takenMeanwhile(db, kSiteByClientId, site.clientId);
             const std::int64_t siteIndex = id.integer(0, 0);
@@ -343,7 +364,7 @@ BirdingContent PostgresBirdingStore::content(Parts parts)
     return withConnection([this, parts](PgConnection &db) {
         BirdingContent out;
         PgTransaction snapshot(db, kSnapshot);
-        readTree(db, out);
+        readTree(db, out, m_hasPositions);
         if (parts == Parts::Everything) {
             PgResult accounts = db.exec("SELECT user_id, session_hash, created_at FROM accounts ORDER BY user_id");
             for (int r = 0; r < accounts.rows(); ++r) {
@@ -398,8 +419,8 @@ TreeChanges PostgresBirdingStore::changesAfter(std::uint64_t after)
         std::string list;
         for (const std::int64_t index : out.namedSites)
             list += (list.empty() ? "" : ",") + std::to_string(index);
-        PgResult sites = db.exec("SELECT id, country_id, site, location, description, map_url, date, observations"
-                                 " FROM sites WHERE id = ANY (string_to_array($1, ',')::int8[]) ORDER BY id",
+        PgResult sites = db.exec(std::string("SELECT ") + kSiteColumns
+                                     + " FROM sites WHERE id = ANY (string_to_array($1, ',')::int8[]) ORDER BY id",
                                  PgParams().addText(list));
         for (int r = 0; r < sites.rows(); ++r)
             out.sites.push_back(siteRow(sites, r));
@@ -415,6 +436,7 @@ TreeChanges PostgresBirdingStore::changesAfter(std::uint64_t after)
 
 bool PostgresBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule rule)
 {
+    checkPositions(content);
     return withConnection([&](PgConnection &db) {
         PgTransaction transaction(db);
         // Processes starting together with sample data take turns, and each then sees
@@ -433,10 +455,12 @@ bool PostgresBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule 
         insertRows(db, "INSERT INTO countries (id, name, map_url)", 3, content.countries,
                    [](PgParams &p, const CountryRecord &c) { p.add(c.index).add(c.name).add(c.mapUrl); });
         const ClientIdIndex clientIds(content.clientIds);
-        insertRows(db, "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations, client_id)",
-                   9, content.sites, [&](PgParams &p, const SiteRecord &s) {
+        insertRows(db, "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations, client_id,"
+                       " latitude, longitude)",
+                   11, content.sites, [&](PgParams &p, const SiteRecord &s) {
                        p.add(s.index).add(s.country).add(s.site).add(s.location).add(s.description).add(s.mapUrl)
-                           .add(s.date).add(s.observations).addOptionalText(clientIds.site(s.index));
+                           .add(s.date).add(s.observations).addOptionalText(clientIds.site(s.index))
+                           .addReal(latitudeOf(s.position)).addReal(longitudeOf(s.position));
                    });
         insertRows(db, "INSERT INTO comments (id, site_id, author, comment, date, client_id)", 6, content.comments,
                    [&](PgParams &p, const CommentRecord &m) {

@@ -43,6 +43,7 @@ private:
 
     ConnectionPool<PgConnection> m_pool;
     bool m_hasClientIds = true; // false for an older schema opened read-only
+    bool m_hasPositions = true; // the same
 };
 
 } // namespace tarvelo::server

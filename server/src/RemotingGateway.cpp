@@ -25,6 +25,7 @@ constexpr const char *kUnknownCountry = "UNKNOWN_COUNTRY";
 constexpr const char *kUnknownSite = "UNKNOWN_SITE";
 constexpr const char *kFieldTooLong = "FIELD_TOO_LONG";
 constexpr const char *kInvalidField = "INVALID_FIELD";
+constexpr const char *kInvalidPosition = "INVALID_POSITION";
 
 // Characters (code points) of a UTF-8 text; the decoder has already checked the encoding.
 std::size_t characterCount(const std::string &text)
@@ -81,6 +82,32 @@ TextField clientIdField(const amf::Value &argument)
     if (!wellFormed)
         return { std::nullopt, kInvalidField };
     return field;
+}
+
+// A site's position: both members, or neither (missing, null or undefined). Each is an AMF
+// number (AMF0 number, AMF3 double or integer); anything else there is a field of the wrong
+// type. One without the other, a number that is not finite or one out of range is no position.
+struct PositionField
+{
+    std::optional<SitePosition> value;
+    const char *refusal = nullptr;
+};
+
+PositionField positionField(const amf::Value &argument)
+{
+    const auto given = [&](std::string_view name) -> const amf::Value * {
+        const amf::Value *v = argument.find(name);
+        return v && !v->isNull() && !v->isUndefined() ? v : nullptr;
+    };
+    const amf::Value *latitude = given("latitude");
+    const amf::Value *longitude = given("longitude");
+    if (!latitude && !longitude)
+        return {};
+    if ((latitude && !latitude->isNumber()) || (longitude && !longitude->isNumber()))
+        return { std::nullopt, kInvalidField };
+    if (!latitude || !longitude || SitePosition::problem(latitude->asDouble(), longitude->asDouble()))
+        return { std::nullopt, kInvalidPosition };
+    return { SitePosition { latitude->asDouble(), longitude->asDouble() }, nullptr };
 }
 
 amf::Value statusAnswer(const char *status)
@@ -258,7 +285,8 @@ amf::Value RemotingGateway::createSite(const amf::Value &argument, std::uint64_t
     TextField location = textField(argument, "location", FieldLimits::kLocation);
     TextField author = textField(argument, "author", FieldLimits::kAuthor);
     TextField clientId = clientIdField(argument);
-    if (const char *refusal = firstRefusal(site, date, observations, description, location, author, clientId))
+    PositionField position = positionField(argument);
+    if (const char *refusal = firstRefusal(site, date, observations, description, location, author, clientId, position))
         return statusAnswer(refusal);
     const std::optional<std::int64_t> country = wholeNumber(argument.find("country"));
     if (!country)
@@ -273,6 +301,7 @@ amf::Value RemotingGateway::createSite(const amf::Value &argument, std::uint64_t
     record.location = std::move(location.value);
     record.author = std::move(author.value);
     record.clientId = std::move(clientId.value);
+    record.position = position.value;
     const CreateResult result = m_store.createSite(record);
     if (result.outcome == CreateOutcome::UnknownCountry)
         return statusAnswer(kUnknownCountry);

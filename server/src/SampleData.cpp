@@ -25,6 +25,31 @@ std::optional<std::string> optionalText(simdjson::dom::object object, const char
     return std::string(text);
 }
 
+// Both numbers or neither, and a position on the globe; anything else stops the load.
+std::optional<SitePosition> position(simdjson::dom::object site, std::int64_t siteIndex)
+{
+    const auto number = [&](const char *key) -> std::optional<double> {
+        auto field = site[key];
+        if (field.error() || field.is_null())
+            return std::nullopt;
+        double value = 0;
+        if (field.get(value))
+            throw std::runtime_error("built-in sample data: site " + std::to_string(siteIndex) + ": " + key
+                                     + " is not a number");
+        return value;
+    };
+    const std::optional<double> latitude = number("latitude");
+    const std::optional<double> longitude = number("longitude");
+    if (!latitude && !longitude)
+        return std::nullopt;
+    if (!latitude || !longitude)
+        throw std::runtime_error("built-in sample data: site " + std::to_string(siteIndex)
+                                 + " has a latitude or a longitude without the other");
+    if (const char *problem = SitePosition::problem(*latitude, *longitude))
+        throw std::runtime_error("built-in sample data: site " + std::to_string(siteIndex) + " has " + problem);
+    return SitePosition { *latitude, *longitude };
+}
+
 } // namespace
 
 BirdingContent SampleData::content()
@@ -42,7 +67,7 @@ BirdingContent SampleData::content()
             const auto siteIndex = static_cast<std::int64_t>(out.sites.size() + 1);
             out.sites.push_back({ siteIndex, countryIndex, optionalText(s, "site"), optionalText(s, "location"),
                                   optionalText(s, "description"), optionalText(s, "mapURL"), optionalText(s, "date"),
-                                  optionalText(s, "observations") });
+                                  optionalText(s, "observations"), position(s, siteIndex) });
             for (simdjson::dom::object m : s["comments"].get_array()) {
                 out.comments.push_back({ static_cast<std::int64_t>(out.comments.size() + 1), siteIndex,
                                          optionalText(m, "author"), optionalText(m, "comment"), optionalText(m, "date") });

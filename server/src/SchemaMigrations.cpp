@@ -170,6 +170,19 @@ CREATE UNIQUE INDEX sites_by_client_id ON sites(client_id);
 ALTER TABLE comments ADD COLUMN client_id TEXT;
 CREATE UNIQUE INDEX comments_by_client_id ON comments(client_id);
 )sql" },
+    // 5: a site's position in WGS 84 degrees, NULL while unknown (every site so far). The
+    // ranges are checked here as well as by the server, so no write path can store a
+    // position that is not one; PostgreSQL also holds the pair together.
+    Migration {
+        R"sql(
+ALTER TABLE sites ADD COLUMN latitude REAL CHECK (latitude BETWEEN -90 AND 90);
+ALTER TABLE sites ADD COLUMN longitude REAL CHECK (longitude BETWEEN -180 AND 180);
+)sql",
+        R"sql(
+ALTER TABLE sites ADD COLUMN latitude DOUBLE PRECISION CHECK (latitude BETWEEN -90 AND 90),
+                  ADD COLUMN longitude DOUBLE PRECISION CHECK (longitude BETWEEN -180 AND 180),
+                  ADD CONSTRAINT sites_position_whole CHECK ((latitude IS NULL) = (longitude IS NULL));
+)sql" },
 };
 
 [[noreturn]] void newerThanKnown(int version)

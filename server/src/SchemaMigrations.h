@@ -22,6 +22,8 @@ public:
     static int checkReadable(PgConnection &db);
     // The first version whose sites and comments keep the client's id.
     static constexpr int kClientIdsVersion = 4;
+    // The first version whose sites have a position.
+    static constexpr int kPositionsVersion = 5;
     [[nodiscard]] static int latestVersion();
 };
 

@@ -59,10 +59,26 @@ std::uint64_t newestChange(SqliteDatabase &db)
     return stmt.step() ? static_cast<std::uint64_t>(stmt.integer(0)) : 0;
 }
 
+// The columns siteRow() reads; a schema from before positions gives none.
+constexpr const char *kSiteColumns = "id, country_id, site, location, description, map_url, date, observations, latitude, longitude";
+constexpr const char *kSiteColumnsWithoutPosition
+    = "id, country_id, site, location, description, map_url, date, observations, NULL, NULL";
+
 SiteRecord siteRow(const SqliteStatement &sites)
 {
-    return { sites.integer(0), sites.integer(1), optionalString(sites, 2), optionalString(sites, 3),
-             optionalString(sites, 4), optionalString(sites, 5), optionalString(sites, 6), optionalString(sites, 7) };
+    SiteRecord site { sites.integer(0), sites.integer(1), optionalString(sites, 2), optionalString(sites, 3),
+                      optionalString(sites, 4), optionalString(sites, 5), optionalString(sites, 6), optionalString(sites, 7) };
+    if (!sites.isNull(8) && !sites.isNull(9))
+        site.position = SitePosition { sites.real(8), sites.real(9) };
+    return site;
+}
+
+void bindPosition(SqliteStatement &stmt, int latitude, const std::optional<SitePosition> &position)
+{
+    if (position)
+        stmt.bindReal(latitude, position->latitude).bindReal(latitude + 1, position->longitude);
+    else
+        stmt.bindNull(latitude).bindNull(latitude + 1);
 }
 
 CommentRecord commentRow(const SqliteStatement &comments)
@@ -72,14 +88,13 @@ CommentRecord commentRow(const SqliteStatement &comments)
 }
 
 // Inside the caller's snapshot.
-void readTree(SqliteDatabase &db, BirdingContent &out)
+void readTree(SqliteDatabase &db, BirdingContent &out, bool hasPositions = true)
 {
     auto countries = db.prepare("SELECT id, name, map_url FROM countries ORDER BY id");
     while (countries.step())
         out.countries.push_back({ countries.integer(0), optionalString(countries, 1), optionalString(countries, 2) });
-    auto sites = db.prepare(
-        "SELECT id, country_id, site, location, description, map_url, date, observations"
-        " FROM sites ORDER BY country_id, id");
+    auto sites = db.prepare(std::string("SELECT ") + (hasPositions ? kSiteColumns : kSiteColumnsWithoutPosition)
+                            + " FROM sites ORDER BY country_id, id");
     while (sites.step())
         out.sites.push_back(siteRow(sites));
     auto comments = db.prepare(
@@ -129,9 +144,11 @@ SqliteBirdingStore::SqliteBirdingStore(std::string path, std::size_t connections
     }, connections)
 {
     auto db = m_pool.lease();
-    if (access == StoreAccess::ReadOnly)
-        m_hasClientIds = SchemaMigrations::checkReadable(*db) >= SchemaMigrations::kClientIdsVersion;
-    else
+    if (access == StoreAccess::ReadOnly) {
+        const int version = SchemaMigrations::checkReadable(*db);
+        m_hasClientIds = version >= SchemaMigrations::kClientIdsVersion;
+        m_hasPositions = version >= SchemaMigrations::kPositionsVersion;
+    } else
         SchemaMigrations::apply(*db);
 }
 
@@ -176,16 +193,17 @@ CreateResult SqliteBirdingStore::createSite(const NewSite &site)
         return { CreateOutcome::UnknownCountry, 0 };
 
     auto insert = db->prepare(
-        "INSERT INTO sites (country_id, site, location, description, date, observations, client_id)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (client_id) DO NOTHING");
+        "INSERT INTO sites (country_id, site, location, description, date, observations, client_id, latitude, longitude)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT (client_id) DO NOTHING");
     insert.bind(1, site.country)
         .bind(2, site.site)
         .bind(3, site.location)
         .bind(4, site.description)
         .bind(5, site.date)
         .bind(6, site.observations)
-        .bind(7, site.clientId)
-        .run();
+        .bind(7, site.clientId);
+    bindPosition(insert, 8, site.position);
+    insert.run();
     if (!inserted(*db))
         return takenMeanwhile(*db, kSiteByClientId, site.clientId);
     const std::int64_t siteIndex = db->lastInsertRowId();
@@ -236,7 +254,7 @@ BirdingContent SqliteBirdingStore::content(Parts parts)
     // One snapshot for every table, so a site created meanwhile cannot show up without
     // its country or a comment without its site.
     SqliteReadSnapshot snapshot(*db);
-    readTree(*db, out);
+    readTree(*db, out, m_hasPositions);
     if (parts == Parts::Tree)
         return out;
     auto accounts = db->prepare("SELECT user_id, session_hash, created_at FROM accounts ORDER BY user_id");
@@ -297,8 +315,7 @@ TreeChanges SqliteBirdingStore::changesAfter(std::uint64_t after)
     takeChangeRows(out, after, rows);
     if (!out.complete)
         return out;
-    auto site = db->prepare(
-        "SELECT id, country_id, site, location, description, map_url, date, observations FROM sites WHERE id = ?1");
+    auto site = db->prepare(std::string("SELECT ") + kSiteColumns + " FROM sites WHERE id = ?1");
     auto comments = db->prepare("SELECT id, site_id, author, comment, date FROM comments WHERE site_id = ?1 ORDER BY id DESC");
     for (const std::int64_t index : out.namedSites) {
         site.reset();
@@ -316,6 +333,7 @@ TreeChanges SqliteBirdingStore::changesAfter(std::uint64_t after)
 
 bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule rule)
 {
+    checkPositions(content);
     auto db = m_pool.lease();
     SqliteTransaction transaction(*db);
     // Checked inside the write transaction, so a client adding a site at the same
@@ -340,8 +358,8 @@ bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule ru
     }
     const ClientIdIndex clientIds(content.clientIds);
     auto site = db->prepare(
-        "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations, client_id)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        "INSERT INTO sites (id, country_id, site, location, description, map_url, date, observations, client_id,"
+        " latitude, longitude) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     for (const SiteRecord &s : content.sites) {
         site.reset();
         site.bind(1, s.index)
@@ -352,8 +370,9 @@ bool SqliteBirdingStore::fillIfEmpty(const BirdingContent &content, EmptyRule ru
             .bind(6, s.mapUrl)
             .bind(7, s.date)
             .bind(8, s.observations)
-            .bind(9, clientIds.site(s.index))
-            .run();
+            .bind(9, clientIds.site(s.index));
+        bindPosition(site, 10, s.position);
+        site.run();
     }
     auto comment = db->prepare(
         "INSERT INTO comments (id, site_id, author, comment, date, client_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");

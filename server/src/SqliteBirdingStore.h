@@ -30,6 +30,7 @@ protected:
 private:
     ConnectionPool<SqliteDatabase> m_pool;
     bool m_hasClientIds = true; // false for an older schema opened read-only
+    bool m_hasPositions = true; // the same
 };
 
 } // namespace tarvelo::server

@@ -60,6 +60,12 @@ SqliteStatement &SqliteStatement::bind(int position, std::int64_t number)
     return *this;
 }
 
+SqliteStatement &SqliteStatement::bindReal(int position, double number)
+{
+    check(m_db, sqlite3_bind_double(m_stmt, position, number), "bind real");
+    return *this;
+}
+
 SqliteStatement &SqliteStatement::bindBlob(int position, std::string_view bytes)
 {
     check(m_db, sqlite3_bind_blob64(m_stmt, position, bytes.data(), bytes.size(), SQLITE_TRANSIENT), "bind blob");
@@ -102,6 +108,11 @@ bool SqliteStatement::isNull(int column) const
 std::int64_t SqliteStatement::integer(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
+}
+
+double SqliteStatement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
 }
 
 std::string_view SqliteStatement::text(int column) const

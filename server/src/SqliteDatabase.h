@@ -35,6 +35,7 @@ public:
     SqliteStatement &bind(int position, const char *text) { return bind(position, std::string_view(text)); }
     SqliteStatement &bind(int position, const std::optional<std::string> &text);
     SqliteStatement &bind(int position, std::int64_t number);
+    SqliteStatement &bindReal(int position, double number);
     SqliteStatement &bindBlob(int position, std::string_view bytes);
     SqliteStatement &bindNull(int position);
 
@@ -47,6 +48,7 @@ public:
 
     [[nodiscard]] bool isNull(int column) const;
     [[nodiscard]] std::int64_t integer(int column) const;
+    [[nodiscard]] double real(int column) const;
     // The text of a column; the view is valid until the next step or reset.
     [[nodiscard]] std::string_view text(int column) const;
     [[nodiscard]] std::optional<std::string_view> optionalText(int column) const;

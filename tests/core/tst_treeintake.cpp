@@ -200,12 +200,30 @@ private slots:
                            "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
                            "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[{\"index\":\"14\",\"author\":\"Di\",\"comment\":\"Eagle\",\"site\":\"2\"}]}],\"index\":\"1\",\"country\":\"Spain\"},"
                            "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]");
-        QTest::newRow("new country with a site, held country named again is kept")
+        // A new country or site goes before the first held one that sorts after it by name
+        // (accents and case aside), wherever the held ones stand.
+        QTest::newRow("new country before the first held one after it, held country named again is kept")
             << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[{\"sites\":[],\"index\":\"3\",\"country\":\"France\"},{\"sites\":[],\"index\":\"2\",\"country\":\"Renamed\"}],\"sites\":[{\"site\":\"Camargue\",\"index\":\"4\",\"country\":\"3\",\"comments\":[]}]}")
+            << std::string("[{\"sites\":[{\"site\":\"Camargue\",\"index\":\"4\",\"country\":\"3\",\"comments\":[]}],\"index\":\"3\",\"country\":\"France\"},"
+                           "{\"sessionStatus\":\"VALID\",\"sites\":["
+                           "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                           "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]");
+        QTest::newRow("new country after every held one it follows")
+            << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[{\"sites\":[],\"index\":\"3\",\"country\":\"Uganda\"}],\"sites\":[]}")
             << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
                            "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
                            "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
-                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"},{\"sites\":[{\"site\":\"Camargue\",\"index\":\"4\",\"country\":\"3\",\"comments\":[]}],\"index\":\"3\",\"country\":\"France\"}]");
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"},{\"sites\":[],\"index\":\"3\",\"country\":\"Uganda\"}]");
+        QTest::newRow("new sites, accents and case aside, each before the first held one after it; no name sorts first")
+            << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"site\":\"ébano\",\"index\":\"5\",\"country\":\"1\",\"comments\":[]},{\"site\":\"Donana\",\"index\":\"6\",\"country\":\"1\",\"comments\":[]},{\"site\":null,\"index\":\"7\",\"country\":\"1\",\"comments\":[]}]}")
+            << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
+                           "{\"site\":null,\"index\":\"7\",\"country\":\"1\",\"comments\":[]},"
+                           "{\"site\":\"Donana\",\"index\":\"6\",\"country\":\"1\",\"comments\":[]},"
+                           "{\"site\":\"ébano\",\"index\":\"5\",\"country\":\"1\",\"comments\":[]},"
+                           "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
+                           "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
+                           "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]");
     }
     void changesApplied()
     {

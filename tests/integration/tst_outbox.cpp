@@ -19,6 +19,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <map>
+
 using model::Outbox;
 using model::OutboxEntry;
 using model::OutboxSender;
@@ -54,13 +56,17 @@ OutboxEntry siteNamed(const QString &name, int countryPosition = 0)
 }
 
 // How many sites of each name the server's tree holds, in tree order.
+// The server's sites in the order it made them (by number; it lists them by name).
 QList<QString> siteNames(ServerProcess &server, const QString &session)
 {
-    QList<QString> names;
+    std::map<qint64, QString> byNumber;
     const auto reply = server.get(server.countriesUrl(QStringLiteral("1"), session));
     for (const QJsonValue &c : QJsonDocument::fromJson(reply.body).array())
         for (const QJsonValue &s : c.toObject()[QStringLiteral("sites")].toArray())
-            names << s.toObject()[QStringLiteral("site")].toString();
+            byNumber.emplace(s.toObject()[QStringLiteral("index")].toString().toLongLong(), s.toObject()[QStringLiteral("site")].toString());
+    QList<QString> names;
+    for (const auto &[number, name] : byNumber)
+        names << name;
     return names;
 }
 

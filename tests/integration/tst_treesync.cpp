@@ -121,7 +121,14 @@ private slots:
             const int creates = 1 + random.bounded(3);
             for (int c = 0; c < creates; ++c) {
                 const CountryTree held = CountriesProxy::Countries();
-                const QString label = QStringLiteral("step %1.%2 ñ \"q\"").arg(step).arg(c);
+                // Names that sort before, between and after the sample sites, with accents and
+                // case that the order sets aside.
+                static const QStringList prefixes{QStringLiteral("Aardvark Pan"), QStringLiteral("Étang de Vic"),
+                                                  QStringLiteral("étang de vic"), QStringLiteral("Kakadu East"),
+                                                  QStringLiteral("LAKE BOGORIA"), QStringLiteral("Łąka"),
+                                                  QStringLiteral("Zwin"), QStringLiteral("zz top")};
+                const QString label = prefixes[(step * 3 + c) % prefixes.size()]
+                                      + QStringLiteral(" step %1.%2 ñ \"q\"").arg(step).arg(c);
                 ServerProcess::Call call;
                 if (random.bounded(3) == 0 || held->isEmpty()) {
                     const int country = 1 + random.bounded(int(std::max<std::size_t>(held->size(), 1)));

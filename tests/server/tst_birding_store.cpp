@@ -20,7 +20,9 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -116,6 +118,28 @@ INSERT INTO accounts (user_id, session_hash) VALUES ('1', '\x%DIGEST%');
 INSERT INTO store_items (title, link) VALUES ('Field guide', 'https://shop.example/guide');
 CREATE TABLE schema_version (version INTEGER NOT NULL);
 INSERT INTO schema_version (version) VALUES (1);
+)sql";
+
+// What schemas 2 to 4 added, as a server of schema 4 left a version-1 database: the change
+// log and the client ids (one on the site). Run after the version-1 script.
+const char *const kVersionOneToFourSqlite = R"sql(
+CREATE TABLE tree_changes (seq INTEGER PRIMARY KEY, site_id INTEGER, comment_id INTEGER);
+ALTER TABLE sites ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX sites_by_client_id ON sites(client_id);
+ALTER TABLE comments ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX comments_by_client_id ON comments(client_id);
+UPDATE sites SET client_id = '5d1c7e2a-93b4-4f60-8a1e-2b7c9d0e4f31' WHERE id = 1;
+PRAGMA user_version = 4;
+)sql";
+
+const char *const kVersionOneToFourPostgres = R"sql(
+CREATE TABLE tree_changes (seq BIGINT PRIMARY KEY, site_id BIGINT, comment_id BIGINT);
+ALTER TABLE sites ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX sites_by_client_id ON sites(client_id);
+ALTER TABLE comments ADD COLUMN client_id TEXT;
+CREATE UNIQUE INDEX comments_by_client_id ON comments(client_id);
+UPDATE sites SET client_id = '5d1c7e2a-93b4-4f60-8a1e-2b7c9d0e4f31' WHERE id = 1;
+UPDATE schema_version SET version = 4;
 )sql";
 
 // The change log's rows, by number: {number, site, comment}, 0 for none.
@@ -659,6 +683,42 @@ private:
         QCOMPARE(changeLog(s.database).size(), std::size_t(1 + kIds));
     }
 
+    void positionsKeptToTheLastBit(FreshStore &s)
+    {
+        QVERIFY(SampleData::loadIntoEmpty(*s.store));
+        NewSite exact = siteIn(1, "Exact");
+        exact.position = SitePosition { 0.1 + 0.2, -179.99999999999997 };
+        const std::int64_t placed = s.store->createSite(exact).index;
+        const std::int64_t unplaced = s.store->createSite(siteIn(1, "Nowhere yet")).index;
+        for (const SiteRecord &site : s.store->content(BirdingStore::Parts::Tree).sites) {
+            if (site.index == placed)
+                QVERIFY(site.position == exact.position);
+            else if (site.index == unplaced)
+                QVERIFY(!site.position);
+            else
+                QVERIFY2(site.position, "every sample site has its position");
+        }
+        const std::string json = tree(*openBirdingStore(s.database, 1));
+        QVERIFY(json.find(R"("site":"Doñana National Park")") != std::string::npos);
+        QVERIFY(json.find(R"("date":"2 March 2026","latitude":37.0039,"longitude":-6.4376,"comments":[)") != std::string::npos);
+        QVERIFY(json.find(R"("latitude":0.30000000000000004,"longitude":-179.99999999999997,"comments":[)") != std::string::npos);
+        const std::size_t nowhere = json.find(R"("site":"Nowhere yet")");
+        QVERIFY(nowhere != std::string::npos);
+        QCOMPARE(json.substr(json.find("\"date\"", nowhere), 24), std::string(R"("date":null,"comments":[)"));
+    }
+
+    void loadWithABadPositionWritesNothing(FreshStore &s)
+    {
+        for (const SitePosition bad : { SitePosition { 90.5, 0 }, SitePosition { 0, -180.5 }, SitePosition { std::nan(""), 1 },
+                                        SitePosition { 1, std::numeric_limits<double>::infinity() } }) {
+            BirdingContent content = SampleData::content();
+            content.sites.back().position = bad;
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)s.store->fillIfEmpty(content, BirdingStore::EmptyRule::NoContent));
+            QVERIFY(s.store->content(BirdingStore::Parts::Tree).sites.empty());
+            QCOMPARE(s.store->changeStamp(), std::uint64_t(0));
+        }
+    }
+
     void reopeningKeepsDataAndRefusesNewerSchema(FreshStore &s)
     {
         QVERIFY(SampleData::loadIntoEmpty(*s.store));
@@ -693,6 +753,8 @@ private:
             { "a change log that cannot tell", &TestBirdingStore::changeLogThatCannotTell },
             { "a repeated client id writes nothing", &TestBirdingStore::repeatedClientIdWritesNothing },
             { "the same client id racing lands once", &TestBirdingStore::sameClientIdRacingLandsOnce },
+            { "positions kept to the last bit", &TestBirdingStore::positionsKeptToTheLastBit },
+            { "a load with a bad position writes nothing", &TestBirdingStore::loadWithABadPositionWritesNothing },
         };
         return list;
     }
@@ -785,6 +847,40 @@ private slots:
         const TreeChanges changes = store->changesAfter(0);
         QVERIFY(changes.complete);
         QCOMPARE(changes.namedSites, std::vector<std::int64_t> { 2 });
+    }
+
+    void versionFourDatabaseIsUpgraded_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    }
+
+    void versionFourDatabaseIsUpgraded()
+    {
+        // The step before positions: the data and the client ids stay, the old site has no
+        // position and is written as before, a new one takes one.
+        QFETCH(QString, backend);
+        const std::string database = freshDatabase(backend);
+        QVERIFY2(!database.empty(), qPrintable(m_postgres.error()));
+        writeVersionOne(database);
+        runSql(database, namesPostgresDatabase(database) ? kVersionOneToFourPostgres : kVersionOneToFourSqlite);
+        QCOMPARE(schemaVersion(database), 4);
+        const std::string before = tree(*openBirdingStore(database, 1, StoreAccess::ReadOnly));
+        QCOMPARE(schemaVersion(database), 4);
+        auto store = openBirdingStore(database, 2);
+        QCOMPARE(schemaVersion(database), SchemaMigrations::latestVersion());
+        checkVersionOneData(*store);
+        QCOMPARE(tree(*store), before);
+        QVERIFY(before.find("latitude") == std::string::npos);
+        const CreateResult repeat = store->createSite(siteIn(4, "Matsalu again", "5d1c7e2a-93b4-4f60-8a1e-2b7c9d0e4f31"));
+        QVERIFY(repeat.repeat);
+        QCOMPARE(repeat.index, std::int64_t(1));
+        NewSite placed = siteIn(4, "Haapsalu");
+        placed.position = SitePosition { 58.9431, 23.5414 };
+        QCOMPARE(store->createSite(placed).index, std::int64_t(2));
+        QVERIFY(tree(*store).find(R"("site":"Haapsalu","index":"2")") != std::string::npos);
+        QVERIFY(tree(*store).find(R"("latitude":58.9431,"longitude":23.5414)") != std::string::npos);
     }
 
     void readingOnlyLeavesTheDatabaseAsItWas_data()

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <algorithm>
 #include <future>
@@ -362,21 +363,34 @@ private slots:
 
     void aCountryOfManySitesInBlocks()
     {
-        // Sites are cut into blocks counted from the country's first: a new site copies only
-        // the last block; one that comes out of turn (a number between held ones, put in by
-        // hand with its log row) shifts the blocks after it. Either way the answer is the tree
-        // written whole, with the tags of a whole read.
+        // Sites are cut into blocks where a site's number ends one, or after SiteBlock::kMaxSites:
+        // a new site copies only the block it goes in (and, when that one grew past the most,
+        // the few after it up to the next end); so does one that comes out of turn (a number
+        // between held ones, put in by hand with its log row). Either way the answer is the
+        // tree written whole, with the tags of a whole read.
         GatedCache held;
         SqliteDatabase db(held.dir.filePath(QStringLiteral("tree.db")).toStdString());
-        for (int i = 0; i < 70; ++i)
+        for (int i = 0; i < 300; ++i)
             held.createSite("Many " + std::to_string(i));
-        const Answer seventy = held.cache->current();
+        const Answer many = held.cache->current();
         const auto blocksOf = [](const Answer &answer) { return answer->countries[1]->blocks; };
-        QCOMPARE(blocksOf(seventy).size(), std::size_t(2));
-        held.createSite("One more");
-        const Answer seventyOne = held.cache->current();
-        QCOMPARE(blocksOf(seventyOne)[0], blocksOf(seventy)[0]);
-        QVERIFY(blocksOf(seventyOne)[1] != blocksOf(seventy)[1]);
+        QVERIFY(blocksOf(many).size() >= 2);
+        // Shared with the answer before: blocks kept whole.
+        const auto kept = [&](const Answer &before, const Answer &after) {
+            const auto held = blocksOf(before);
+            std::size_t count = 0;
+            for (const auto &block : blocksOf(after))
+                count += std::size_t(std::count(held.begin(), held.end(), block));
+            return count;
+        };
+        held.createSite("One more"); // after every held site of its country
+        const Answer oneMore = held.cache->current();
+        QVERIFY(kept(many, oneMore) + 1 >= blocksOf(many).size()); // the last one, unless it was full
+        QVERIFY(blocksOf(oneMore).back() != blocksOf(many).back());
+        held.createSite("Many 150 and a half"); // between held ones
+        const Answer between = held.cache->current();
+        QVERIFY(kept(oneMore, between) + 2 >= blocksOf(oneMore).size());
+        QVERIFY(between->identityText() == wholeTree(*held.store));
 
         db.exec("INSERT INTO sites (id, country_id, site) VALUES (1000, 2, 'Far ahead');"
                 "INSERT INTO tree_changes (site_id) VALUES (1000);");
@@ -392,6 +406,52 @@ private slots:
         QCOMPARE(held.cache->builds().whole, std::uint64_t(1));
         CountriesCache fresh(CountriesCache::from(*held.store));
         QCOMPARE(fresh.current()->identityTag, answer->identityTag);
+    }
+
+    void aSiteBetweenHeldOnesMakesOnlyItselfAnew_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("place"); // among country 2's 3 + 130 sites
+        QTest::newRow("first of the country, accented") << QStringLiteral("Ábaco") << 0;
+        QTest::newRow("in the first block, lower case") << QStringLiteral("many 0 pond") << 3;
+        QTest::newRow("in the last block, capitals before the held one of the same letters") << QStringLiteral("MANY 98") << 130;
+        QTest::newRow("after every held one") << QStringLiteral("Zwin") << 133;
+    }
+
+    void aSiteBetweenHeldOnesMakesOnlyItselfAnew()
+    {
+        // Sites are held by name, in blocks counted from the country's first: a site put
+        // between held ones shifts the blocks after it, but every held site's pieces and every
+        // other country are kept as they were (only the site that lost its place as the first
+        // gains a comma).
+        QFETCH(QString, name);
+        QFETCH(int, place);
+        GatedCache held;
+        for (int i = 0; i < 130; ++i)
+            held.createSite("Many " + std::to_string(i));
+        const Answer before = held.cache->current();
+        const std::uint64_t madeBefore = held.cache->builds().sites;
+        const std::int64_t created = held.createSite(name.toStdString());
+        const Answer after = held.cache->current();
+        QCOMPARE(held.cache->builds().sites - madeBefore, std::uint64_t(1));
+        QVERIFY(after->identityText() == wholeTree(*held.store));
+        QCOMPARE(after->countries.size(), before->countries.size());
+        for (std::size_t c = 0; c < after->countries.size(); ++c) {
+            if (c != 1)
+                QCOMPARE(after->countries[c], before->countries[c]);
+        }
+        const auto sitesBefore = before->countries[1]->sites();
+        const auto sitesAfter = after->countries[1]->sites();
+        QCOMPARE(sitesAfter.size(), sitesBefore.size() + 1);
+        QCOMPARE(sitesAfter[std::size_t(place)]->index, created);
+        for (std::size_t i = 0; i < sitesBefore.size(); ++i) {
+            const auto &now = sitesAfter[i < std::size_t(place) ? i : i + 1];
+            QCOMPARE(now->index, sitesBefore[i]->index);
+            if (!(place == 0 && i == 0))
+                QCOMPARE(now->members, sitesBefore[i]->members);
+        }
+        CountriesCache fresh(CountriesCache::from(*held.store));
+        QCOMPARE(fresh.current()->identityTag, after->identityTag);
     }
 
     void readersTheHeldTreeCoversDoNotWait()

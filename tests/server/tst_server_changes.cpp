@@ -11,6 +11,8 @@
 
 #include <random>
 
+#include <text/NameOrder.h>
+
 namespace {
 
 amf::Value withSession(const QString &session, std::vector<std::pair<std::string, amf::Value>> members)
@@ -55,13 +57,32 @@ QJsonObject byIndex(const QJsonArray &list, const QString &index, qsizetype *at 
     return {};
 }
 
+// Whether `a` goes before `b` in the answer: by the name in `name` (null as empty), then by
+// number.
+bool placedBefore(const QJsonObject &a, const QJsonObject &b, const QString &name)
+{
+    const int byName = tarvelo::text::nameOrderCompare(a[name].toString().toStdString(), b[name].toString().toStdString());
+    if (byName != 0)
+        return byName < 0;
+    return a[QStringLiteral("index")].toString().toLongLong() < b[QStringLiteral("index")].toString().toLongLong();
+}
+
+// A new country or site goes before the first held one placed after it.
+void insertInOrder(QJsonArray &list, const QJsonObject &item, const QString &name)
+{
+    qsizetype at = 0;
+    while (at < list.size() && !placedBefore(item, list[at].toObject(), name))
+        ++at;
+    list.insert(at, item);
+}
+
 // The client's rule for a changes answer, as server/README.md gives it. False when the
 // answer names a country the tree does not hold.
 bool applyChanges(QJsonArray &tree, const QJsonObject &changes)
 {
     for (const QJsonValue &country : changes[QStringLiteral("countries")].toArray()) {
         if (byIndex(tree, country.toObject()[QStringLiteral("index")].toString()).isEmpty())
-            tree.append(country);
+            insertInOrder(tree, country.toObject(), QStringLiteral("country"));
     }
     for (const QJsonValue &value : changes[QStringLiteral("sites")].toArray()) {
         const QJsonObject site = value.toObject();
@@ -73,7 +94,7 @@ bool applyChanges(QJsonArray &tree, const QJsonObject &changes)
         qsizetype s = -1;
         const QJsonObject held = byIndex(sites, site[QStringLiteral("index")].toString(), &s);
         if (s < 0) {
-            sites.append(site);
+            insertInOrder(sites, site, QStringLiteral("site"));
         } else {
             QJsonArray comments = site[QStringLiteral("comments")].toArray();
             for (const QJsonValue &comment : held[QStringLiteral("comments")].toArray())
@@ -183,8 +204,13 @@ private:
             ServerProcess &writer = *servers[random() % servers.size()];
             QString index;
             bool isSite = random() % 4 == 0;
+            // Site names that sort before, between and after the sample sites, with accents and
+            // case that the order sets aside.
+            static const char *const prefixes[] = { "Aardvark Pan", "Étang de Vic", "étang de vic", "Kakadu East",
+                                                    "LAKE BOGORIA", "Łąka", "Zwin", "zz top" };
+            const std::string siteName = std::string(prefixes[step % std::size(prefixes)]) + " step " + std::to_string(step);
             if (isSite) {
-                std::vector<std::pair<std::string, amf::Value>> fields { { "site", amf::Value::string("Step " + std::to_string(step)) },
+                std::vector<std::pair<std::string, amf::Value>> fields { { "site", amf::Value::string(siteName) },
                                                                          { "country", amf::Value::integer(1 + int(random() % 7)) } };
                 if (random() % 2)
                     fields.push_back({ "observations", amf::Value::string("Seen at step " + std::to_string(step)) });
@@ -199,7 +225,8 @@ private:
             QVERIFY2(!index.isEmpty(), qPrintable(QStringLiteral("step %1").arg(step)));
             // Read your writes, whichever process is asked next.
             const QByteArray marker = "\"index\":\"" + index.toLatin1() + "\"";
-            const QByteArray text = (isSite ? QByteArray("\"Step ") : QByteArray("\"Comment ")) + QByteArray::number(step) + '"';
+            const QByteArray text = isSite ? '"' + QByteArray::fromStdString(siteName) + '"'
+                                           : "\"Comment " + QByteArray::number(step) + '"';
             for (ServerProcess *server : servers) {
                 const QByteArray tree = body(full(*server, m_session, false));
                 QVERIFY2(tree.contains(marker) && tree.contains(text), qPrintable(QStringLiteral("step %1").arg(step)));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -55,6 +57,8 @@ QJsonObject findSite(const QJsonArray &countries, const QString &index, QString 
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Members)
 
 class TestServerGateway : public QObject
 {
@@ -360,6 +364,135 @@ private slots:
         QCOMPARE(countriesJson(), before); // nothing written
     }
 
+    void sitePositions_data()
+    {
+        QTest::addColumn<Members>("position");
+        QTest::addColumn<bool>("amf0"); // sent by an AMF0 client: every number an AMF0 number
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("written"); // the members as /countries writes them; empty: none
+
+        const auto number = [](double d) { return amf::Value::number(d); };
+        const double nan = std::nan("");
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("upper limits 90 and 180 accepted") << Members { { "latitude", number(90) }, { "longitude", number(180) } }
+                                                          << false << QByteArray("VALID") << QByteArray("\"latitude\":90,\"longitude\":180");
+        QTest::newRow("lower limits -90 and -180 accepted") << Members { { "latitude", number(-90) }, { "longitude", number(-180) } }
+                                                            << false << QByteArray("VALID") << QByteArray("\"latitude\":-90,\"longitude\":-180");
+        QTest::newRow("AMF3 integers") << Members { { "latitude", amf::Value::integer(52) }, { "longitude", amf::Value::integer(-1) } }
+                                       << false << QByteArray("VALID") << QByteArray("\"latitude\":52,\"longitude\":-1");
+        QTest::newRow("AMF0 numbers") << Members { { "latitude", number(37.0039) }, { "longitude", number(-6.4376) } }
+                                      << true << QByteArray("VALID") << QByteArray("\"latitude\":37.0039,\"longitude\":-6.4376");
+        QTest::newRow("every digit of a double kept") << Members { { "latitude", number(0.1 + 0.2) }, { "longitude", number(1e-7) } }
+                                                      << false << QByteArray("VALID")
+                                                      << QByteArray("\"latitude\":0.30000000000000004,\"longitude\":1e-07");
+        QTest::newRow("neither, both null") << Members { { "latitude", amf::Value::null() }, { "longitude", amf::Value::null() } }
+                                            << false << QByteArray("VALID") << QByteArray();
+        QTest::newRow("latitude just over 90") << Members { { "latitude", number(90.000001) }, { "longitude", number(0) } }
+                                               << false << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("latitude under -90") << Members { { "latitude", number(-90.5) }, { "longitude", number(0) } }
+                                            << true << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("longitude just over 180") << Members { { "latitude", number(0) }, { "longitude", number(180.0001) } }
+                                                 << false << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("longitude under -180 as an integer") << Members { { "latitude", number(0) }, { "longitude", amf::Value::integer(-181) } }
+                                                            << false << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("latitude NaN") << Members { { "latitude", number(nan) }, { "longitude", number(0) } }
+                                      << false << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("longitude infinite") << Members { { "latitude", number(10) }, { "longitude", number(-infinity) } }
+                                            << true << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("latitude only") << Members { { "latitude", number(10) } } << false << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("longitude only, latitude null") << Members { { "latitude", amf::Value::null() }, { "longitude", number(10) } }
+                                                       << false << QByteArray("INVALID_POSITION") << QByteArray();
+        QTest::newRow("latitude as text") << Members { { "latitude", text("37.0") }, { "longitude", number(-6) } }
+                                          << false << QByteArray("INVALID_FIELD") << QByteArray();
+        QTest::newRow("longitude a boolean") << Members { { "latitude", number(37) }, { "longitude", amf::Value::boolean(true) } }
+                                             << false << QByteArray("INVALID_FIELD") << QByteArray();
+        QTest::newRow("a text without the other") << Members { { "longitude", text("east") } }
+                                                  << false << QByteArray("INVALID_FIELD") << QByteArray();
+        QTest::newRow("a bad position behind a long name: the name's refusal first")
+            << Members { { "site", text(std::string(201, 'x')) }, { "latitude", number(100) }, { "longitude", number(0) } }
+            << false << QByteArray("FIELD_TOO_LONG") << QByteArray();
+    }
+
+    void sitePositions()
+    {
+        QFETCH(Members, position);
+        QFETCH(bool, amf0);
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, written);
+        Members fields { { "site", text("Positioned " + std::string(QTest::currentDataTag())) }, { "country", amf::Value::integer(2) } };
+        for (const auto &member : position) {
+            const auto same = std::find_if(fields.begin(), fields.end(), [&](const auto &f) { return f.first == member.first; });
+            if (same != fields.end())
+                same->second = member.second;
+            else
+                fields.push_back(member);
+        }
+        const QByteArray before = countriesJson();
+        ServerProcess::Call c;
+        if (amf0) {
+            amf::Packet packet;
+            packet.version = 0;
+            packet.messages.push_back({ "sites.createSite", "/1", amf::Value::array({ withSession(fields) }), amf::BodyFormat::Amf0 });
+            c = ServerProcess::decodeCall(m_server.post(amftest::toQByteArray(amf::encodePacket(packet))));
+        } else {
+            c = m_server.call("sites.createSite", withSession(fields));
+        }
+        QCOMPARE(sessionStatus(c), status.toStdString());
+        const QByteArray after = countriesJson();
+        if (status != "VALID") {
+            QCOMPARE(after, before); // nothing written
+            return;
+        }
+        const QString index = QString::fromStdString(member(*c.body.at(0), "index"));
+        const QJsonObject site = findSite(QJsonDocument::fromJson(after).array(), index);
+        QVERIFY(!site.isEmpty());
+        if (written.isEmpty()) {
+            QVERIFY(!site.contains("latitude"));
+            QVERIFY(!site.contains("longitude"));
+            return;
+        }
+        // After the site's date, before its comments: a reader that knows no position skips two numbers.
+        const QByteArray marker = "\"site\":\"Positioned " + QByteArray(QTest::currentDataTag()) + "\",\"index\":\"" + index.toLatin1() + '"';
+        const qsizetype at = after.indexOf(marker);
+        QVERIFY(at > 0);
+        const qsizetype members = after.indexOf(written, at);
+        QVERIFY2(members > at, after.mid(at, 300).constData());
+        QCOMPARE(after.mid(members + written.size(), 13), QByteArray(",\"comments\":["));
+        QCOMPARE(after.mid(at, members - at).count("\"comments\""), 0);
+    }
+
+    void sitesListedByName()
+    {
+        // Created out of order into a country of the sample; listed by name with accents and
+        // case aside, equal letters by their bytes (capital, small, accented), equal names by
+        // number (the held one first).
+        const std::vector<std::string> created { "Zwin", "nube", "Ålandsmeer", "Łęgi", "de Biesbosch", "alandsmeer",
+                                                 "Lauwersmeer National Park", "Ñandú Pond", "Alandsmeer" };
+        std::vector<QString> numbers;
+        for (const std::string &name : created) {
+            const auto c = m_server.call("sites.createSite", withSession({ { "site", text(name) }, { "country", amf::Value::integer(4) } }));
+            QCOMPARE(sessionStatus(c), std::string("VALID"));
+            numbers.push_back(QString::fromStdString(member(*c.body.at(0), "index")));
+        }
+        const QStringList expected { "Alandsmeer", "alandsmeer", "Ålandsmeer", "De Biesbosch", "de Biesbosch",
+                                     "Lauwersmeer National Park", "Lauwersmeer National Park", "Łęgi", "Ñandú Pond", "nube",
+                                     "Oostvaardersplassen", "Texel", "Zwin" };
+        const QJsonArray tree = countries();
+        QCOMPARE(tree[3].toObject()["index"].toString(), QStringLiteral("4"));
+        // The sample's sites and these; other tests add sites of their own here.
+        QStringList listed;
+        QString duplicateAt;
+        for (const QJsonValue &site : tree[3].toObject()["sites"].toArray()) {
+            if (!expected.contains(site.toObject()["site"].toString()))
+                continue;
+            listed << site.toObject()["site"].toString();
+            if (site.toObject()["index"].toString() == numbers[6])
+                duplicateAt = QString::number(listed.size() - 1);
+        }
+        QCOMPARE(listed, expected);
+        QCOMPARE(duplicateAt, QStringLiteral("6"));
+    }
+
     void clientIdRepeats_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -457,7 +590,7 @@ private slots:
         const QByteArray valid = ServerProcess::encodeCall("store.getStoreItems", object({}));
         QTest::newRow("empty body") << QByteArray() << 400;
         QTest::newRow("plain text") << QByteArray("hello gateway") << 400;
-        QTest::newRow("JSON") << QByteArray(R"({"method":"store.getStoreItems"})") << 400;
+        QTest::newRow("JSON") << QByteArray("{\"method\":\"store.getStoreItems\"}") << 400;
         QTest::newRow("truncated packet") << valid.left(valid.size() - 3) << 400;
         QTest::newRow("trailing garbage") << valid + QByteArray("xyz") << 400;
         QTest::newRow("packet without messages") << QByteArray::fromHex("000300000000") << 400;

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 
@@ -96,16 +98,17 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         const QJsonArray countries = doc.array();
 
-        const QStringList names { "Spain", "United Kingdom", "Netherlands", "Poland", "Kenya", "Costa Rica", "Australia" };
-        const QStringList maps { "spain.png", "united-kingdom.png", "netherlands.png", "poland.png",
-                                 "kenya.png", "costa-rica.png", "australia.png" };
+        // By name, and numbered in that order.
+        const QStringList names { "Australia", "Costa Rica", "Kenya", "Netherlands", "Poland", "Spain", "United Kingdom" };
+        const QStringList maps { "australia.png", "costa-rica.png", "kenya.png", "netherlands.png",
+                                 "poland.png", "spain.png", "united-kingdom.png" };
         QCOMPARE(countries.size(), names.size());
 
         const QStringList countryKeys = sortedKeys(QJsonObject { { "site", 0 }, { "comments", 0 }, { "sessionStatus", 0 },
             { "sites", 0 }, { "index", 0 }, { "mapURL", 0 }, { "_explicitType", 0 }, { "country", 0 } });
         const QStringList siteKeys = sortedKeys(QJsonObject { { "sessionStatus", 0 }, { "site", 0 }, { "index", 0 },
             { "location", 0 }, { "description", 0 }, { "mapURL", 0 }, { "_explicitType", 0 }, { "date", 0 },
-            { "comments", 0 }, { "country", 0 }, { "observations", 0 } });
+            { "comments", 0 }, { "country", 0 }, { "observations", 0 }, { "latitude", 0 }, { "longitude", 0 } });
         const QStringList commentKeys = sortedKeys(QJsonObject { { "sessionStatus", 0 }, { "site", 0 }, { "author", 0 },
             { "index", 0 }, { "_explicitType", 0 }, { "comment", 0 }, { "date", 0 } });
 
@@ -127,9 +130,12 @@ private slots:
                 const QJsonObject s = sv.toObject();
                 QCOMPARE(sortedKeys(s), siteKeys);
                 for (const QString &key : siteKeys) {
-                    if (key != QLatin1String("comments"))
+                    if (key != QLatin1String("comments") && key != QLatin1String("latitude") && key != QLatin1String("longitude"))
                         QVERIFY2(isTextOrNull(s[key]), qPrintable(key));
                 }
+                // Every sample site has its position, as numbers.
+                QVERIFY(s["latitude"].isDouble() && std::abs(s["latitude"].toDouble()) <= 90);
+                QVERIFY(s["longitude"].isDouble() && std::abs(s["longitude"].toDouble()) <= 180);
                 QCOMPARE(s["country"].toString(), c["index"].toString());
                 QCOMPARE(s["_explicitType"].toString(), QStringLiteral("valueObjects.Sites"));
                 const qint64 siteIndex = s["index"].toString().toLongLong();

@@ -100,7 +100,8 @@ private slots:
         QVERIFY(main.waitForStartup());
         QCOMPARE(main.startup()->property("status").toString(), QStringLiteral("answered"));
         QCOMPARE(main.aboutState(), QStringLiteral("About"));
-        QCOMPARE(CountriesProxy::Countries()->at(0)->country().toString(), QStringLiteral("Spain"));
+        // The sample's countries come by name.
+        QCOMPARE(CountriesProxy::Countries()->at(0)->country().toString(), QStringLiteral("Australia"));
         // The store items follow the tree.
         QTRY_VERIFY_WITH_TIMEOUT(!model::proxy::StoreProxy::StoreItems()->empty(), 10000);
         browse(main);
