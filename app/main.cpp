@@ -1,11 +1,11 @@
 // The tarvelo executable: reads the configuration and the device emulation options, then opens
 // the app's window (or walks every screen offscreen with --tour DIR).
-#include "App.h"
-#include "LaunchOptions.h"
-#include "StartupProbe.h"
-#include "Tour.h"
-#include "Typefaces.h"
 #include "model/GlobalSettings.h"
+#include "shell/App.h"
+#include "shell/LaunchOptions.h"
+#include "shell/StartupProbe.h"
+#include "shell/Tour.h"
+#include "shell/Typefaces.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -5,15 +5,15 @@
 // Usage: entry-listed --config FILE [--rounds N]   (TARVELO_DATA_DIR names the data folder)
 // Prints "measure entry-listed-ms MS" and "measure create-call-ms MS" for each round.
 
+#include "flows/TreeRefresh.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
-#include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "valueObjects/Text.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QString>
 

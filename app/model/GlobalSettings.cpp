@@ -1,6 +1,6 @@
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 
-#include "ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 namespace model {
 

@@ -1,6 +1,6 @@
-#include "SiteFacts.h"
+#include "model/SiteFacts.h"
 
-#include "TestDBData.h"
+#include "model/TestDBData.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Sites.h"
 

@@ -1,6 +1,6 @@
-#include "TreeIntake.h"
+#include "model/TreeIntake.h"
 
-#include "SiteFacts.h"
+#include "model/SiteFacts.h"
 #include "services/tarvelo/GzipStream.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"

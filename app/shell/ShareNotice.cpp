@@ -1,6 +1,6 @@
-#include "ShareNotice.h"
+#include "shell/ShareNotice.h"
 
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 
 namespace shell {
 

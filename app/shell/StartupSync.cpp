@@ -1,8 +1,8 @@
-#include "StartupSync.h"
+#include "shell/StartupSync.h"
 
+#include "flows/OutboxSender.h"
+#include "flows/TreeRefresh.h"
 #include "model/GlobalSettings.h"
-#include "model/OutboxSender.h"
-#include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
 #include "valueObjects/RecordTypes.h"

@@ -1,6 +1,6 @@
-#include "TabShell.h"
+#include "shell/TabShell.h"
 
-#include "DisplayProfile.h"
+#include "views/DisplayProfile.h"
 
 #include <QMetaMethod>
 

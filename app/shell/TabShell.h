@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackButtonManager.h"
-#include "NavigationHost.h"
+#include "shell/BackButtonManager.h"
+#include "shell/NavigationHost.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "HeadlessSync.h"
+#include "sync/HeadlessSync.h"
 
 #include "AirLogger/Logger.h"
-#include "model/TreeRefresh.h"
+#include "flows/TreeRefresh.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EntityMetadata.h"
-#include "RecordTypes.h"
+#include "valueObjects/EntityMetadata.h"
+#include "valueObjects/RecordTypes.h"
 
 #include <span>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeferredList.h"
-#include "EntityMetadata.h"
-#include "RecordTypes.h"
+#include "valueObjects/DeferredList.h"
+#include "valueObjects/EntityMetadata.h"
+#include "valueObjects/RecordTypes.h"
 
 #include <span>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "Sites.h"
+#include "valueObjects/Sites.h"
 
-#include "JsonValueText.h"
-#include "Comments.h"
+#include "valueObjects/Comments.h"
+#include "valueObjects/JsonValueText.h"
 
 namespace valueObjects {
 

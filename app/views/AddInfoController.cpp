@@ -1,11 +1,11 @@
-#include "AddInfoController.h"
+#include "views/AddInfoController.h"
 
-#include "ScreenLayouts.h"
-#include "model/FormSummaries.h"
+#include "flows/FormSummaries.h"
 #include "model/GatewayArguments.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "valueObjects/Sites.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

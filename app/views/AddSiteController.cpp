@@ -1,11 +1,11 @@
-#include "AddSiteController.h"
+#include "views/AddSiteController.h"
 
-#include "ScreenLayouts.h"
-#include "model/FormSummaries.h"
+#include "flows/FormSummaries.h"
 #include "model/GatewayArguments.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "valueObjects/Countries.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

@@ -1,10 +1,10 @@
-#include "FBLoginController.h"
+#include "views/FBLoginController.h"
 
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 
-#include <remoting/RequestTimeouts.h>
+#include "remoting/RequestTimeouts.h"
 
 using model::GlobalSettings;
 using model::proxy::UserProxy;

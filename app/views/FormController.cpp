@@ -1,9 +1,9 @@
-#include "FormController.h"
+#include "views/FormController.h"
 
-#include "model/FormSubmission.h"
+#include "flows/FormSubmission.h"
 #include "model/proxy/UserProxy.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QGuiApplication>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ScreenController.h"
+#include "flows/FormRules.h"
+#include "flows/Outbox.h"
 #include "model/FormDraft.h"
-#include "model/Outbox.h"
-#include "model/FormRules.h"
 #include "model/SubmissionState.h"
+#include "views/ScreenController.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QStringList>
 #include <QTimer>

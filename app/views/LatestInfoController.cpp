@@ -1,14 +1,14 @@
-#include "LatestInfoController.h"
+#include "views/LatestInfoController.h"
 
-#include "ScreenLayouts.h"
-#include "TreeLookup.h"
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "model/proxy/CountriesProxy.h"
-#include "model/proxy/TreeNotice.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 #include "model/proxy/CurrentProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/ScreenLayouts.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 

@@ -1,7 +1,7 @@
-#include "MapsController.h"
+#include "views/MapsController.h"
 
-#include "PictureFileRule.h"
 #include "valueObjects/Countries.h"
+#include "views/PictureFileRule.h"
 
 namespace views {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapTransform.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/MapTransform.h"
 
 #include <QObject>
 #include <QUrl>

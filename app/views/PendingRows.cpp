@@ -1,6 +1,6 @@
-#include "PendingRows.h"
+#include "views/PendingRows.h"
 
-#include "model/Outbox.h"
+#include "flows/Outbox.h"
 
 #include <QCoreApplication>
 

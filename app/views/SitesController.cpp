@@ -1,13 +1,13 @@
-#include "SitesController.h"
+#include "views/SitesController.h"
 
-#include "ScreenLayouts.h"
-#include "TreeLookup.h"
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "model/proxy/CountriesProxy.h"
-#include "model/proxy/TreeNotice.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 #include "model/proxy/CurrentProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
+#include "views/ScreenLayouts.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 

@@ -1,8 +1,8 @@
-#include "StoreController.h"
+#include "views/StoreController.h"
 
-#include "ScreenLayouts.h"
 #include "model/proxy/StoreProxy.h"
-#include "shell/LinkOpener.h"
+#include "views/LinkOpener.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

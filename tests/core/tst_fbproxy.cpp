@@ -5,8 +5,8 @@
 // refused post going out again, the same, after a new login.
 #include "core/HttpFixture.h"
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
 #include "model/proxy/FBProxy.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/GraphClient.h"
 

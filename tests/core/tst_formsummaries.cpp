@@ -1,7 +1,7 @@
 #include "TestHome.h"
 // The summaries the forms hand to FBProxy and which sharing switch starts posting on each form.
-#include "model/FormRules.h"
-#include "model/FormSummaries.h"
+#include "flows/FormRules.h"
+#include "flows/FormSummaries.h"
 #include "model/proxy/UserProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"

@@ -1,5 +1,5 @@
-#include "model/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

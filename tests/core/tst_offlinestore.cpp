@@ -3,11 +3,11 @@
 
 #include "AirLogger/Logger.h"
 #include "localstore/LocalSharedStore.h"
-#include "model/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreItemsJson.h"
 #include "model/proxy/StoreProxy.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"

@@ -2,7 +2,7 @@
 // asked for and when not, what a login's outcome does to the waiting posts, and the notice.
 #include "core/TestHome.h"
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/SessionRecord.h"
 

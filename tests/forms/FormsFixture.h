@@ -14,7 +14,7 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <amf/Amf.h>
+#include "amf/Amf.h"
 
 #include <QDir>
 #include <QFile>

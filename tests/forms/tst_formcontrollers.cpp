@@ -3,13 +3,13 @@
 // each sharing switch and token, the login detour, and answers after the form has gone.
 #include "FormsFixture.h"
 
-#include "AddInfoController.h"
-#include "AddSiteController.h"
+#include "flows/Outbox.h"
 #include "localstore/LocalSharedStore.h"
-#include "model/Outbox.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "remoting/RequestTimeouts.h"
+#include "views/AddInfoController.h"
+#include "views/AddSiteController.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

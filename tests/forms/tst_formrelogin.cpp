@@ -7,8 +7,8 @@
 #include "FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
-#include "model/ShareRecovery.h"
 #include "model/proxy/FBProxy.h"
+#include "model/proxy/ShareRecovery.h"
 #include "social/SessionRecord.h"
 
 #include <QAccessible>

@@ -6,10 +6,10 @@
 #include "FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
-#include "FBLoginController.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/proxy/FBProxy.h"
 #include "social/SessionRecord.h"
+#include "views/FBLoginController.h"
 
 #include <QAccessibleActionInterface>
 #include <QGuiApplication>

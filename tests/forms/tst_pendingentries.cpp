@@ -6,9 +6,9 @@
 #include "FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "localstore/LocalSharedStore.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 
 #include <QAccessibleActionInterface>
 #include <QGuiApplication>

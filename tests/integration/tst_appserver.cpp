@@ -14,7 +14,7 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -4,10 +4,10 @@
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 #include "services/tarvelo/Tarvelo.h"
 
 #include <QCoreApplication>

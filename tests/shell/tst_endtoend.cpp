@@ -4,13 +4,13 @@
 #include "UiTestEnvironment.h"
 #include "server/ServerProcess.h"
 
-#include "AboutController.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
 #include "services/tarvelo/Tarvelo.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/AboutController.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,16 +3,16 @@
 #include "UiTestEnvironment.h"
 #include "core/HttpFixture.h"
 
-#include "AboutController.h"
 #include "AirLogger/Logger.h"
 #include "BuildInfo.h"
-#include "StartupSync.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
 #include "remoting/RequestTimeouts.h"
 #include "services/tarvelo/Tarvelo.h"
+#include "shell/StartupSync.h"
 #include "valueObjects/Countries.h"
+#include "views/AboutController.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "ui/ScreenHarness.h"

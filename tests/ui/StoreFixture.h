@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/StoreProxyTestAccess.h"
-#include "shell/LinkOpener.h"
+#include "views/LinkOpener.h"
 
 #include <QList>
 #include <QUrl>

@@ -6,8 +6,8 @@
 #include "shell/MainHarness.h"
 #include "shell/UiTestEnvironment.h"
 
-#include "AboutController.h"
 #include "model/proxy/CurrentProxy.h"
+#include "views/AboutController.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

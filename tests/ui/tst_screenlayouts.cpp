@@ -1,8 +1,8 @@
 // The layout set each browsing screen picks from the display profile, and the values it takes.
-#include "CountriesController.h"
-#include "ExtraInfoController.h"
-#include "LatestInfoController.h"
-#include "SitesController.h"
+#include "views/CountriesController.h"
+#include "views/ExtraInfoController.h"
+#include "views/LatestInfoController.h"
+#include "views/SitesController.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // on an item's kinds through a recording link opener, the addresses it refuses to open, the
 // pictures it refuses to look up, the layout per profile and the list read once.
 #include "ScreenHarness.h"
-#include "StoreController.h"
 #include "StoreFixture.h"
 #include "core/TestHome.h"
+#include "views/StoreController.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

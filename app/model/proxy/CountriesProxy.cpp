@@ -1,14 +1,14 @@
-#include "CountriesProxy.h"
+#include "model/proxy/CountriesProxy.h"
 
-#include "StoredTree.h"
-#include "TreeNotice.h"
+#include "model/proxy/StoredTree.h"
+#include "model/proxy/TreeNotice.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "memory/ProcessMemory.h"
-#include "model/BackgroundWork.h"
 #include "model/GlobalSettings.h"
 #include "model/TestDBData.h"
 #include "model/TreeIntake.h"
+#include "services/tarvelo/BackgroundWork.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"

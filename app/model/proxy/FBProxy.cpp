@@ -1,7 +1,7 @@
-#include "FBProxy.h"
+#include "model/proxy/FBProxy.h"
 
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/GraphClient.h"
 

@@ -1,10 +1,10 @@
-#include "TreeDownload.h"
+#include "services/tarvelo/TreeDownload.h"
 
-#include "EntityTag.h"
+#include "services/tarvelo/EntityTag.h"
 
-#include "model/BackgroundWork.h"
+#include "services/tarvelo/BackgroundWork.h"
 
-#include <remoting/ProgressWatch.h>
+#include "remoting/ProgressWatch.h"
 
 #include <QNetworkRequest>
 

@@ -1,24 +1,24 @@
-#include "_Super_Tarvelo.h"
+#include "services/tarvelo/_Super_Tarvelo.h"
 
-#include "EntityTag.h"
-#include "GzipBody.h"
-#include "InflationBound.h"
-#include "JsonFilter.h"
-#include "ReplyReader.h"
-#include "RequestEncoding.h"
-#include "TreeDownload.h"
-#include "XmlFilter.h"
+#include "services/tarvelo/EntityTag.h"
+#include "services/tarvelo/GzipBody.h"
+#include "services/tarvelo/InflationBound.h"
+#include "services/tarvelo/JsonFilter.h"
+#include "services/tarvelo/ReplyReader.h"
+#include "services/tarvelo/RequestEncoding.h"
+#include "services/tarvelo/TreeDownload.h"
+#include "services/tarvelo/XmlFilter.h"
 
 #include "memory/ProcessMemory.h"
-#include "model/BackgroundWork.h"
-#include "model/ConfigurationFile.h"
 #include "model/TreeIntake.h"
 #include "model/proxy/CountriesProxy.h"
+#include "services/tarvelo/BackgroundWork.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "valueObjects/RecordJson.h"
 
-#include <remoting/ProgressWatch.h>
-#include <remoting/RequestTimeouts.h>
-#include <remoting/SharedNetworkAccess.h>
+#include "remoting/ProgressWatch.h"
+#include "remoting/RequestTimeouts.h"
+#include "remoting/SharedNetworkAccess.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AsyncToken.h"
-#include "Fault.h"
-#include "JsonFilter.h"
-#include "Operation.h"
+#include "services/tarvelo/AsyncToken.h"
+#include "services/tarvelo/Fault.h"
+#include "services/tarvelo/JsonFilter.h"
+#include "services/tarvelo/Operation.h"
 
 #include <QList>
 #include <QNetworkRequest>

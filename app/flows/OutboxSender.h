@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Outbox.h"
+#include "flows/Outbox.h"
 
 #include <QObject>
 #include <QTimer>

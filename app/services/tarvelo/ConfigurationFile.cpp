@@ -1,4 +1,4 @@
-#include "ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,9 +1,9 @@
-#include "ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 
-#include <social/SessionRecord.h>
+#include "social/SessionRecord.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GatewayArguments.h"
+#include "model/GatewayArguments.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "LinkOpener.h"
+#include "views/LinkOpener.h"
 
 #include <QDebug>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TreeIntake.h"
+#include "model/TreeIntake.h"
 
 #include "services/tarvelo/Fault.h"
 #include "valueObjects/RecordTypes.h"

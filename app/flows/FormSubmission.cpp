@@ -1,12 +1,12 @@
-#include "FormSubmission.h"
+#include "flows/FormSubmission.h"
 
-#include "GlobalSettings.h"
-#include "OutboxSender.h"
-#include "RemotingAnswer.h"
+#include "flows/OutboxSender.h"
+#include "flows/TreeRefresh.h"
+#include "model/GlobalSettings.h"
+#include "model/RemotingAnswer.h"
 #include "model/proxy/UserProxy.h"
-#include "TreeRefresh.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "FormSummaries.h"
+#include "flows/FormSummaries.h"
 
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"

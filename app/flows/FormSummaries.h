@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GatewayArguments.h"
+#include "model/GatewayArguments.h"
 #include "model/proxy/FBProxy.h"
 #include "valueObjects/RecordTypes.h"
 

@@ -1,4 +1,4 @@
-#include "BackgroundWork.h"
+#include "services/tarvelo/BackgroundWork.h"
 
 #include <QCoreApplication>
 #include <QThread>

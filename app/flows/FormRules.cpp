@@ -1,6 +1,6 @@
-#include "FormRules.h"
+#include "flows/FormRules.h"
 
-#include "GatewayArguments.h"
+#include "model/GatewayArguments.h"
 #include "model/proxy/FBProxy.h"
 #include "model/proxy/UserProxy.h"
 

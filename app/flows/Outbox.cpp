@@ -1,6 +1,6 @@
-#include "Outbox.h"
+#include "flows/Outbox.h"
 
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 
 #include "localstore/LocalSharedStore.h"
 

@@ -1,7 +1,7 @@
-#include "TreeRefresh.h"
+#include "flows/TreeRefresh.h"
 
-#include "GlobalSettings.h"
-#include "proxy/CountriesProxy.h"
+#include "model/GlobalSettings.h"
+#include "model/proxy/CountriesProxy.h"
 
 #include "services/tarvelo/CallResponder.h"
 #include "services/tarvelo/Tarvelo.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FormRules.h"
-#include "Outbox.h"
+#include "flows/FormRules.h"
+#include "flows/Outbox.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QObject>
 #include <QPointer>

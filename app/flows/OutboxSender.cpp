@@ -1,16 +1,16 @@
-#include "OutboxSender.h"
+#include "flows/OutboxSender.h"
 
-#include "FormSummaries.h"
-#include "GlobalSettings.h"
-#include "RemotingAnswer.h"
-#include "TreeRefresh.h"
-#include "proxy/CountriesProxy.h"
-#include "proxy/FBProxy.h"
-#include "proxy/UserProxy.h"
+#include "flows/FormSummaries.h"
+#include "flows/TreeRefresh.h"
+#include "model/GlobalSettings.h"
+#include "model/RemotingAnswer.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/FBProxy.h"
+#include "model/proxy/UserProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QNetworkInformation>
 #include <QPointer>
