@@ -2,6 +2,7 @@
 
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/HeldCountries.h"
 
 #include "services/tarvelo/CallResponder.h"
 #include "services/tarvelo/Tarvelo.h"
@@ -58,6 +59,7 @@ void TreeRefresh::start(const QString &userId, const QString &sessionId)
 void TreeRefresh::send()
 {
     m_service = std::make_unique<services::tarvelo::Tarvelo>(m_network);
+    m_service->setHeldTree(std::make_shared<model::proxy::HeldCountries>());
     m_getCountriesResult = std::make_unique<services::tarvelo::CallResponder>();
     m_resultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::result, this, [this] { resultHandler(); });
     m_faultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::fault, this,

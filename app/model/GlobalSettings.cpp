@@ -4,6 +4,8 @@
 
 namespace model {
 
+using services::tarvelo::ConfigurationFile;
+
 namespace {
 struct Values {
     QString applicationId = QStringLiteral("Tarvelo2");

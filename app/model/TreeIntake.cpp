@@ -158,13 +158,6 @@ bool tallyStored(platform::LocalSharedStore &store, TreeIntakeResult &result)
 
 } // namespace
 
-std::vector<std::int64_t> TreeIntakeResult::pieces() const
-{
-    std::vector<std::int64_t> ids;
-    for (const platform::TreeIndex::Country &country : index.countries)
-        ids.insert(ids.end(), country.sites.begin(), country.sites.end());
-    return ids;
-}
 
 // A whole tree as it streams through the splitter: each site becomes a piece, each country
 // an entry of the index with the pieces of its sites.

@@ -131,7 +131,7 @@ private:
     {
         const QString conf = m_home.path() + QStringLiteral("/app%1.conf").arg(++m_run);
         TestHome::write(conf, id.isEmpty() ? QByteArray() : "ApplicationID=" + id.toUtf8() + '\n');
-        model::ConfigurationFile::loadFile(conf);
+        services::tarvelo::ConfigurationFile::loadFile(conf);
         GlobalSettings::reload();
     }
 

@@ -10,6 +10,7 @@
 #include "localstore/LocalSharedStore.h"
 #include "memory/ProcessMemory.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/HeldCountries.h"
 #include "remoting/RequestTimeouts.h"
 #include "services/tarvelo/ConfigurationFile.h"
 #include "valueObjects/Comments.h"
@@ -190,6 +191,7 @@ private slots:
 
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         const int position = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0).toInt() - 1;
         QCOMPARE(service.operations().size(), 9);
         const Operation &op = service.operations().at(position);
@@ -223,12 +225,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("DataServiceBaseUrl=https://birds.example/api/\n");
         file.close();
-        model::ConfigurationFile::loadFile(path);
+        services::tarvelo::ConfigurationFile::loadFile(path);
 
         _Super_Tarvelo::setDataServiceBaseUrl(QString());
         QCOMPARE(_Super_Tarvelo::DataServiceBaseUrl(), QStringLiteral("https://birds.example/api/"));
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         QCOMPARE(service.operation(QStringLiteral("getCountries"))->url, QStringLiteral("https://birds.example/api/countries"));
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
         QCOMPARE(_Super_Tarvelo::DataServiceBaseUrl(), QString::fromLatin1(Base));
@@ -242,6 +245,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
 
         // The callers' order: attach, call, bind; the handler detaches itself first.
@@ -332,6 +336,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
         getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
         const Outcome outcome = awaitOutcome(service);
@@ -400,6 +405,7 @@ private slots:
         });
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder holder;
         holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
         QVERIFY(awaitOutcome(service).isResult);
@@ -441,6 +447,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.setMaxAnswerBytes(8192);
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         const Outcome outcome = awaitOutcome(service);
@@ -514,6 +521,7 @@ private slots:
         });
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         if (maxAnswerBytes > 0)
             service.setMaxAnswerBytes(maxAnswerBytes);
         const PeakMemory peak;
@@ -563,6 +571,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.setMaxAnswerBytes(4096);
         CallResponder getCountriesResult;
 
@@ -597,6 +606,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         const QString secret = QStringLiteral("fedcba9876543210fedcba98765432");
         service.getCountries(QStringLiteral("1"), secret);
         const Outcome outcome = awaitOutcome(service);
@@ -634,6 +644,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
         const Outcome outcome = awaitOutcome(service);
         QVERIFY(!outcome.isResult);
@@ -704,6 +715,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
         const Outcome outcome = awaitOutcome(service);
         QCOMPARE(outcome.isResult, fault.isEmpty());
@@ -722,6 +734,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         const Outcome outcome = awaitOutcome(service);
         QVERIFY(!outcome.isResult);
@@ -735,11 +748,31 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral(""));
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         QSignalSpy faults(&service, &_Super_Tarvelo::fault);
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         QCOMPARE(faults.size(), 0); // announced later, never from inside the call
         QVERIFY(faults.wait(5000));
         QCOMPARE(faults.first().first().value<Fault>().kind, Fault::Kind::BadRequest);
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    // The tree is taken in against the tree held: a service that holds none refuses the call
+    // before anything goes out, where it would have nothing to write the answer into.
+    void countryTreeWithoutAHeldTreeIsAFault()
+    {
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, readData("countries-small.json")});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        QSignalSpy faults(&service, &_Super_Tarvelo::fault);
+        service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
+        QVERIFY(faults.wait(5000));
+        const Fault fault = faults.first().first().value<Fault>();
+        QCOMPARE(fault.kind, Fault::Kind::BadRequest);
+        QCOMPARE(fault.operation, QStringLiteral("getCountries"));
+        QVERIFY(server.requests().isEmpty());
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
@@ -750,6 +783,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
 
         int faultCalls = 0;
@@ -785,6 +819,7 @@ private slots:
         CallResponder holder;
         {
             Tarvelo service(&network);
+            service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
             holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
         } // gone before the answer: nobody is left to announce it
         QTest::qWait(200);
@@ -820,6 +855,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.setSight(sites, id, comment);
         const Outcome outcome = awaitOutcome(service);
         if (path.isEmpty()) {
@@ -842,6 +878,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder holder;
         holder.setToken(service.setSighting(QStringLiteral("1"), QStringLiteral("s"), QStringLiteral("x y"), QStringLiteral("a&b=c+d")));
         const Outcome outcome = awaitOutcome(service);
@@ -868,6 +905,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
 
         service.getSites(QStringLiteral("1"), QStringLiteral("s"));
         Outcome outcome = awaitOutcome(service);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace model {
+namespace services::tarvelo {
 
 namespace {
 
@@ -158,4 +158,4 @@ void BackgroundWork::waitForIdle()
     }
 }
 
-} // namespace model
+} // namespace services::tarvelo

@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace model {
+namespace services::tarvelo {
 
 QString ConfigurationFile::locate(const QStringList &arguments)
 {
@@ -56,4 +56,4 @@ std::unique_ptr<QSettings> &ConfigurationFile::settings()
     return instance;
 }
 
-} // namespace model
+} // namespace services::tarvelo
