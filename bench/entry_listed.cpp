@@ -39,10 +39,10 @@ bool waitFor(Done done, int ms)
 
 bool refresh()
 {
-    model::TreeRefresh refresh;
+    flows::TreeRefresh refresh;
     bool answered = false, failed = false;
-    QObject::connect(&refresh, &model::TreeRefresh::answered, [&] { answered = true; });
-    QObject::connect(&refresh, &model::TreeRefresh::failed, [&] { failed = true; });
+    QObject::connect(&refresh, &flows::TreeRefresh::answered, [&] { answered = true; });
+    QObject::connect(&refresh, &flows::TreeRefresh::failed, [&] { failed = true; });
     refresh.start();
     return waitFor([&] { return answered || failed; }, 120000) && answered;
 }

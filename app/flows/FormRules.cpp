@@ -4,22 +4,22 @@
 #include "model/proxy/FBProxy.h"
 #include "model/proxy/UserProxy.h"
 
-namespace model {
+namespace flows {
 
-using proxy::UserProxy;
+using model::proxy::UserProxy;
 
 const FormRules FormRules::AddSite{
-    GatewayArguments::CreateSiteCall,
+    model::GatewayArguments::CreateSiteCall,
     true,
     [] { return UserProxy::AddToStream() || UserProxy::AddBirderStream(); },
-    &proxy::FBProxy::SendSiteInfo,
+    &model::proxy::FBProxy::SendSiteInfo,
 };
 
 const FormRules FormRules::AddInfo{
-    GatewayArguments::CreateCommentCall,
+    model::GatewayArguments::CreateCommentCall,
     false,
     [] { return UserProxy::AddToStream(); },
-    &proxy::FBProxy::SendInfo,
+    &model::proxy::FBProxy::SendInfo,
 };
 
-} // namespace model
+} // namespace flows

@@ -10,9 +10,9 @@
 
 #include <QUrl>
 
-namespace model {
+namespace flows {
 
-using proxy::UserProxy;
+using model::proxy::UserProxy;
 
 FormSubmission::FormSubmission(const FormRules &rules, OutboxEntry entry, std::function<void()> storeSummary,
                                QObject *form, QString replacing)
@@ -62,7 +62,7 @@ void FormSubmission::start(QNetworkAccessManager *network)
         }
         finishLater();
     });
-    connection->connectTo(QUrl(GlobalSettings::Server()));
+    connection->connectTo(QUrl(model::GlobalSettings::Server()));
     connection->call(
         QString::fromLatin1(kept ? m_entry.method() : m_rules.remoteMethod), kept ? m_entry.argument() : *m_argument,
         [self](const amf::Value &answer) {
@@ -94,7 +94,7 @@ void FormSubmission::refused(const QString &reason)
 void FormSubmission::answerHandler(const amf::Value &answer)
 {
     emit answered(answer);
-    if (RemotingAnswer::isAccepted(answer)) {
+    if (model::RemotingAnswer::isAccepted(answer)) {
         if (!m_argument) {
             Outbox::instance().remove(m_entry.clientId);
             OutboxSender::instance().release(m_entry.clientId);
@@ -102,7 +102,7 @@ void FormSubmission::answerHandler(const amf::Value &answer)
         accepted();
         return;
     }
-    const std::optional<std::string> status = RemotingAnswer::sessionStatus(answer);
+    const std::optional<std::string> status = model::RemotingAnswer::sessionStatus(answer);
     refused(status ? QStringLiteral("the server refused it (%1)").arg(QString::fromStdString(*status))
                    : QStringLiteral("the server refused it"));
     finishLater();
@@ -169,4 +169,4 @@ void FormSubmission::finishLater()
     deleteLater();
 }
 
-} // namespace model
+} // namespace flows

@@ -13,11 +13,9 @@
 
 class QNetworkAccessManager;
 
-namespace model {
-class TreeRefresh;
-}
+namespace flows {
 
-namespace model {
+class TreeRefresh;
 
 // One press of a form's add button and all that follows it: the entry written to the outbox,
 // then the remoting call; after the gateway accepted it, the summary for FBProxy, the sharing
@@ -83,4 +81,4 @@ private:
     std::unique_ptr<TreeRefresh> m_refresh;
 };
 
-} // namespace model
+} // namespace flows

@@ -4,7 +4,7 @@
 
 namespace shell {
 
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 
 ShareNotice::ShareNotice(QObject *parent) : QObject(parent)
 {

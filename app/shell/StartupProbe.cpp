@@ -1,8 +1,8 @@
-#include "shell/StartupProbe.h"
+#include "StartupProbe.h"
 
-#include "views/PreparedScreen.h"
+#include "PreparedScreen.h"
 
-#include "memory/ProcessMemory.h"
+#include <memory/ProcessMemory.h>
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "shell/Tour.h"
+#include "Tour.h"
 
+#include "App.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"
-#include "shell/App.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 

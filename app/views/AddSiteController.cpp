@@ -10,7 +10,7 @@
 namespace views {
 
 AddSiteController::AddSiteController(QObject *parent)
-    : FormController(model::FormRules::AddSite, ScreenLayouts::AddSiteTablets,
+    : FormController(flows::FormRules::AddSite, ScreenLayouts::AddSiteTablets,
                      {QStringLiteral("nameTxt"), QStringLiteral("dateTxt"), QStringLiteral("observationTxt"),
                       QStringLiteral("descriptionTxt"), QStringLiteral("locationTxt"), QStringLiteral("authorTxt")},
                      parent)
@@ -54,13 +54,13 @@ bool AddSiteController::SubmitSite(const QString &nameTxt, const QString &dateTx
                                        {QStringLiteral("locationTxt"), locationTxt},
                                        {QStringLiteral("authorTxt"), authorTxt}};
     // The summary tells what was sent, even if the fields are edited while the call is out.
-    model::OutboxEntry entry;
-    entry.kind = model::OutboxEntry::Kind::Site;
+    flows::OutboxEntry entry;
+    entry.kind = flows::OutboxEntry::Kind::Site;
     entry.site = inputs;
     entry.countryPosition = model::proxy::CurrentProxy::CountryIndex();
     return submit(std::move(entry),
                   [inputs, country = m_record] {
-                      model::proxy::FBProxy::setSite(model::FormSummaries::site(inputs, country));
+                      model::proxy::FBProxy::setSite(flows::FormSummaries::site(inputs, country));
                   },
                   sent);
 }

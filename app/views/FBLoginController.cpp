@@ -11,9 +11,9 @@ using model::proxy::UserProxy;
 
 namespace views {
 
-FBLoginController::FBLoginController(QObject *parent) : QObject(parent) { model::ShareRecovery::instance().loginOpened(); }
+FBLoginController::FBLoginController(QObject *parent) : QObject(parent) { model::proxy::ShareRecovery::instance().loginOpened(); }
 
-FBLoginController::~FBLoginController() { model::ShareRecovery::instance().loginClosed(); }
+FBLoginController::~FBLoginController() { model::proxy::ShareRecovery::instance().loginClosed(); }
 
 QStringList FBLoginController::permissions()
 {

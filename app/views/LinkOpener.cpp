@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 
-namespace shell {
+namespace views {
 
 namespace {
 
@@ -52,4 +52,4 @@ void LinkOpener::install(LinkOpener *opener)
     s_current = opener ? opener : &s_platform;
 }
 
-} // namespace shell
+} // namespace views

@@ -26,7 +26,7 @@ bool StoreController::openKind(int row, const QString &kind)
     const std::optional<StoreKind> k = StoreItemRule::kindNamed(kind);
     if (!r || !k || !r->group(*k).shown)
         return false;
-    return shell::LinkOpener::openWebAddress(r->target(*k));
+    return LinkOpener::openWebAddress(r->target(*k));
 }
 
 } // namespace views

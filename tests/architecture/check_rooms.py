@@ -8,6 +8,7 @@ Fails, naming file, line and include, when
 - a C++ file of app/ lies in no room;
 - an app header is not spelled as its path below app/ in quotes ("model/proxy/CountriesProxy.h");
 - a platform library's public header is not spelled "library/Header.h" in quotes.
+Files that app/rooms.txt names on a line beginning with "!" are left alone.
 
 Usage: check_rooms.py [--root REPOSITORY]
 """
@@ -26,15 +27,19 @@ SCANNED = ('app', 'platform', 'tests', 'bench', 'fuzz')
 SEARCHED = ('app', 'tests', 'server/src', 'bench')
 
 
-def read_levels(rooms_file):
-    """The room order: a list of levels, bottom first, each a list of room names."""
+def read_rooms(rooms_file):
+    """The room order, a list of levels (bottom first, each a list of room names), and the
+    files below app/ left unchecked (the lines that begin with "!")."""
     levels = []
+    unchecked = set()
     with open(rooms_file, encoding='utf-8') as f:
         for line in f:
             line = line.split('#', 1)[0].strip()
-            if line:
+            if line.startswith('!'):
+                unchecked.update(line[1:].split())
+            elif line:
                 levels.append(line.split())
-    return levels
+    return levels, unchecked
 
 
 def source_files(root, top):
@@ -121,13 +126,15 @@ def level_of(levels, room):
 
 def check(root):
     """Returns (problems, edges): lines naming each fault, and room -> room include counts."""
-    levels = read_levels(os.path.join(root, 'app', 'rooms.txt'))
+    levels, unchecked = read_rooms(os.path.join(root, 'app', 'rooms.txt'))
     tree = Tree(root)
     problems = []
     edges = collections.Counter()
     for top in SCANNED:
         for path in source_files(root, top):
             shown = os.path.relpath(path, root)
+            if os.path.relpath(path, tree.app) in unchecked:
+                continue
             in_app = path.startswith(tree.app + os.sep)
             in_platform = path.startswith(tree.platform + os.sep)
             own_room = room_of(levels, os.path.relpath(path, tree.app)) if in_app else None

@@ -58,6 +58,11 @@ CASES = [
     ('a platform library that includes the app', {
         'platform/amf/Value.cpp': '#include "amf/Value.h"\n#include "model/GlobalSettings.h"\n',
     }, ['platform/amf/Value.cpp:2: #include "model/GlobalSettings.h": platform/ includes nothing of app/']),
+    ('a file named on a "!" line is left alone, the files including it are not', {
+        'app/rooms.txt': ROOMS + '! views/Tour.cpp\n',
+        'app/views/Tour.cpp': '#include "ScreenLayouts.h"\n#include "sync/HeadlessSync.h"\n',
+        'app/views/Tour.h': '#include "ScreenLayouts.h"\n',
+    }, ['app/views/Tour.h:1: #include "ScreenLayouts.h" is spelled "views/ScreenLayouts.h"']),
     ('a C++ file outside every room', {
         'app/components/Ring.cpp': '#include "valueObjects/Sites.h"\n',
     }, ['app/components/Ring.cpp: lies in no room']),

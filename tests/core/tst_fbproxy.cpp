@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 using model::proxy::FBProxy;
 using model::proxy::InformationSummary;
 using model::proxy::SiteSummary;

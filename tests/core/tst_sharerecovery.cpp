@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 using model::proxy::UserProxy;
 
 class TestShareRecovery : public QObject

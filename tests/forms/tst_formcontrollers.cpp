@@ -312,24 +312,24 @@ private slots:
             configure(m_home.path(), stopped, m_session);
             QCOMPARE(stopped.stop(), 0);
         }
-        const std::size_t before = model::Outbox::instance().entries().size();
+        const std::size_t before = flows::Outbox::instance().entries().size();
         const QString entry = marker("kept");
         Form f(form, entry);
         views::FormController *c = f.controller();
         QVERIFY(f.submit());
         QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
         QVERIFY(c->errorShown());
-        std::vector<model::OutboxEntry> entries = model::Outbox::instance().entries();
+        std::vector<flows::OutboxEntry> entries = flows::Outbox::instance().entries();
         QCOMPARE(entries.size(), before + 1);
-        QCOMPARE(entries.back().state, model::OutboxEntry::State::Waiting);
+        QCOMPARE(entries.back().state, flows::OutboxEntry::State::Waiting);
         QCOMPARE(entries.back().clientId, c->keptClientId());
         QVERIFY(f.submit());
         QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
-        entries = model::Outbox::instance().entries();
+        entries = flows::Outbox::instance().entries();
         QCOMPARE(entries.size(), before + 1);
         QCOMPARE(entries.back().clientId, c->keptClientId());
         // Given up here, so later tests start from an empty outbox.
-        model::Outbox::instance().remove(entries.back().clientId);
+        flows::Outbox::instance().remove(entries.back().clientId);
     }
     void notAccepted()
     {

@@ -17,7 +17,7 @@
 #include <QtWebView/QtWebView>
 
 using namespace formsfixture;
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 using model::proxy::FBProxy;
 using model::proxy::UserProxy;
 

@@ -14,8 +14,8 @@
 #include <QGuiApplication>
 
 using namespace formsfixture;
-using model::Outbox;
-using model::OutboxEntry;
+using flows::Outbox;
+using flows::OutboxEntry;
 
 namespace {
 
@@ -81,7 +81,7 @@ private slots:
         m_session = m_server.addAccount(QStringLiteral("1"));
         QVERIFY(startWithSandbox(m_server));
         // Sent again by itself only when a test asks.
-        model::OutboxSender::setPauses(std::chrono::hours(1), std::chrono::hours(1));
+        flows::OutboxSender::setPauses(std::chrono::hours(1), std::chrono::hours(1));
     }
     void init()
     {

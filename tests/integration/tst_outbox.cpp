@@ -19,9 +19,9 @@
 #include <QSettings>
 #include <QTest>
 
-using model::Outbox;
-using model::OutboxEntry;
-using model::OutboxSender;
+using flows::Outbox;
+using flows::OutboxEntry;
+using flows::OutboxSender;
 
 namespace {
 

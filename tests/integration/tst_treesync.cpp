@@ -26,7 +26,7 @@
 
 using model::GlobalSettings;
 using model::TreeIntakeResult;
-using model::TreeRefresh;
+using flows::TreeRefresh;
 using model::proxy::CountriesProxy;
 using valueObjects::CountryTree;
 

@@ -13,7 +13,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-using shell::LinkOpener;
+using views::LinkOpener;
 using storefixture::item;
 using storefixture::RecordingLinkOpener;
 using valueObjects::StoreItem;

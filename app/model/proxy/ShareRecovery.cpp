@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace model {
+namespace model::proxy {
 
 using proxy::UserProxy;
 
@@ -114,4 +114,4 @@ void ShareRecovery::reset()
     dismissNotice();
 }
 
-} // namespace model
+} // namespace model::proxy

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace model {
+namespace model::proxy {
 
 // Posts the social network refused because their token no longer opens the session (expired,
 // revoked, the user logged out): the token is dropped, one login is asked for however many
@@ -69,4 +69,4 @@ private:
     QString m_notice;
 };
 
-} // namespace model
+} // namespace model::proxy
