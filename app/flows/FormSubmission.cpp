@@ -127,7 +127,7 @@ void FormSubmission::share()
     const std::optional<QString> &token = UserProxy::Token();
     if (token && !token->isEmpty()) {
         m_rules.post();
-        emit closeWanted();
+        emit closeRequested();
         return;
     }
     // With the form gone there is no screen to come back to after a login: the entry is
@@ -135,7 +135,7 @@ void FormSubmission::share()
     if (!m_form)
         return;
     UserProxy::setLoggingIn(true);
-    emit loginWanted();
+    emit loginRequested();
 }
 
 void FormSubmission::requestRefresh()
@@ -151,7 +151,7 @@ void FormSubmission::refreshAnswered()
 {
     emit refreshed();
     if (!m_rules.sharingWanted())
-        emit closeWanted();
+        emit closeRequested();
     finishLater();
 }
 

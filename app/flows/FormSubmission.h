@@ -53,10 +53,10 @@ signals:
     void refreshed();
     // The form has done its work and closes: posted at once, or nothing to post and the
     // refreshed tree stored.
-    void closeWanted();
+    void closeRequested();
     // A share is wanted and no token is held: UserProxy.LoggingIn is set and the form shows
     // the login screen; it posts when it becomes active again.
-    void loginWanted();
+    void loginRequested();
     // The call got no answer: the entry is kept on the device and sent when the server can be
     // reached; the form may close.
     void queued();

@@ -23,7 +23,7 @@ namespace {
 
 // Pieces written in one transaction: large enough to write fast, small enough that memory
 // stays flat and a read on the UI thread never waits long for the file.
-constexpr std::size_t kBatchBytes = 4u << 20;
+constexpr std::size_t BatchBytes = 4u << 20;
 
 std::string text(const valueObjects::Text &t) { return std::string(t.utf8()); }
 
@@ -175,7 +175,7 @@ public:
         count(m_result, facts);
         m_batchBytes += piece->head.size() + piece->comments.size();
         m_batch.push_back(std::move(*piece));
-        return m_batchBytes < kBatchBytes || writeBatch();
+        return m_batchBytes < BatchBytes || writeBatch();
     }
 
     bool country(std::string head, std::size_t sitesAt) override

@@ -25,7 +25,7 @@ public:
 
 signals:
     // Push the login screen now, from the handler.
-    void loginWanted();
+    void loginRequested();
     void textChanged();
 };
 

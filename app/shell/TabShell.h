@@ -62,7 +62,7 @@ signals:
     void currentIndexChanged();
     void managesBackButtonChanged();
     // Main.qml does these: StackView's push and pop are not callable from C++.
-    void rootScreenNeeded(int tab);
+    void rootScreenRequested(int tab);
     void popRequested(int tab);
 
 private slots:

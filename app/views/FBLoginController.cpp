@@ -120,7 +120,7 @@ void FBLoginController::cancel()
     delete m_flow;
     setWebViewWanted(false);
     setStage(QStringLiteral("done"));
-    emit leave();
+    emit leaveRequested();
 }
 
 void FBLoginController::finishWith(const social::SessionRecord &session)
@@ -130,7 +130,7 @@ void FBLoginController::finishWith(const social::SessionRecord &session)
     social::HeldSession::hold(GlobalSettings::FacebookAppID(), session);
     UserProxy::setToken(session.accessToken);
     setStage(QStringLiteral("done"));
-    emit leave();
+    emit leaveRequested();
 }
 
 void FBLoginController::showMessage(const QString &text)

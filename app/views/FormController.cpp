@@ -184,8 +184,8 @@ bool FormController::submit(flows::OutboxEntry entry, std::function<void()> stor
         m_state.finish();
         emit submissionChanged();
     });
-    connect(submission, &flows::FormSubmission::closeWanted, this, &FormController::popRequested);
-    connect(submission, &flows::FormSubmission::loginWanted, this, &FormController::loginRequested);
+    connect(submission, &flows::FormSubmission::closeRequested, this, &FormController::popRequested);
+    connect(submission, &flows::FormSubmission::loginRequested, this, &FormController::loginRequested);
     submission->start();
     return true;
 }

@@ -36,7 +36,7 @@ Item {
         record: maps.record
         screenWidth: mapArea.width
         screenHeight: mapArea.height
-        onGestureInputWanted: App.inputMode = "gesture"
+        onGestureInputRequested: App.inputMode = "gesture"
     }
 
     // The title board of the other screens (taken from an art piece without texts), with its

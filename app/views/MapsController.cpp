@@ -108,7 +108,7 @@ void MapsController::pictureLoaded()
     m_loadedURL = m_mapURL;
     m_transform.pictureLoaded(m_screenWidth, m_screenHeight);
     emit transformChanged();
-    emit gestureInputWanted();
+    emit gestureInputRequested();
     m_loading = false;
     m_imageVisible = true;
     m_noticeVisible = false;

@@ -88,7 +88,7 @@ signals:
     void screenSizeChanged();
     void transformChanged();
     // Switch the app's touch input to gesture recognition.
-    void gestureInputWanted();
+    void gestureInputRequested();
 
 private:
     void showNotice(const QString &text);

@@ -33,11 +33,11 @@ using valueObjects::StoreItemList;
 
 namespace {
 
-const QString fixturePath = QStringLiteral(TARVELO_TEST_DATA "/store/tree.json");
+const QString FixturePath = QStringLiteral(TARVELO_TEST_DATA "/store/tree.json");
 
 CountryTree fixtureTree()
 {
-    const QByteArray bytes = TestHome::read(fixturePath);
+    const QByteArray bytes = TestHome::read(FixturePath);
     auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(bytes.constData(), bytes.size()));
     if (!decoded.ok())
         qFatal("fixture does not decode: %s", qPrintable(decoded.error));
@@ -229,7 +229,7 @@ private slots:
     // the tag in one go and audits, and only then reports back.
     void backgroundAssignmentWritesBehind()
     {
-        const QByteArray json = TestHome::read(fixturePath);
+        const QByteArray json = TestHome::read(FixturePath);
         const CountryTree tree = fixtureTree();
         QObject receiver;
         std::optional<bool> written;

@@ -135,7 +135,7 @@ private:
             const QString message = form == QLatin1String("info") ? FBProxy::informationMessage(FBProxy::Info())
                                     : page                        ? FBProxy::pageSiteMessage(FBProxy::Site())
                                                                   : FBProxy::userSiteMessage(FBProxy::Site());
-            out << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
+            out << (page ? Page + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         out.sort();
         return out;

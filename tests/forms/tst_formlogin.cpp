@@ -88,7 +88,7 @@ private slots:
         QStringList sent = posts(m_server).mid(postsBefore);
         sent.sort();
         const auto &site = FBProxy::Site();
-        QCOMPARE(sent, (QStringList{kPage + "|page|" + FBProxy::pageSiteMessage(site),
+        QCOMPARE(sent, (QStringList{Page + "|page|" + FBProxy::pageSiteMessage(site),
                                     "me|user|" + FBProxy::userSiteMessage(site)}));
         QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Dialog test pools")));
     }

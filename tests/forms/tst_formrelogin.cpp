@@ -75,7 +75,7 @@ private:
     [[nodiscard]] QStringList expectedSitePosts() const
     {
         const auto &site = FBProxy::Site();
-        QStringList posts{kPage + "|page|" + FBProxy::pageSiteMessage(site), "me|user|" + FBProxy::userSiteMessage(site)};
+        QStringList posts{Page + "|page|" + FBProxy::pageSiteMessage(site), "me|user|" + FBProxy::userSiteMessage(site)};
         posts.sort();
         return posts;
     }

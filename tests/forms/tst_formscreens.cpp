@@ -373,7 +373,7 @@ private slots:
         const QString token = sandboxToken(m_server);
         setSharing(userFeed, pageFeed, tokenHeld ? std::optional<QString>(token) : std::nullopt);
         if (login == QLatin1String("session"))
-            social::HeldSession::hold(kAppId, {token, QStringLiteral("7")});
+            social::HeldSession::hold(AppId, {token, QStringLiteral("7")});
         const int postsBefore = int(posts(m_server).size());
 
         OpenForm f;
@@ -419,7 +419,7 @@ private slots:
             const QString message = !f.site ? FBProxy::informationMessage(FBProxy::Info())
                                     : page  ? FBProxy::pageSiteMessage(FBProxy::Site())
                                             : FBProxy::userSiteMessage(FBProxy::Site());
-            expected << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
+            expected << (page ? Page + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         expected.sort();
         QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, expected.size(), 10000);
@@ -544,7 +544,7 @@ private slots:
         AppDriver &app = *m_app;
         setSharing(true, true, std::nullopt);
         const QString token = sandboxToken(m_server);
-        social::HeldSession::hold(kAppId, {token, QStringLiteral("7")});
+        social::HeldSession::hold(AppId, {token, QStringLiteral("7")});
         const int postsBefore = int(posts(m_server).size());
         QVERIFY(app.openSites());
         TopScreens screens(app.main().stack(1));
@@ -563,7 +563,7 @@ private slots:
         sent.sort();
         const auto &site = FBProxy::Site();
         QCOMPARE(site.site, std::optional<QString>(QStringLiteral("Login test marsh")));
-        QCOMPARE(sent, (QStringList{kPage + "|page|" + FBProxy::pageSiteMessage(site),
+        QCOMPARE(sent, (QStringList{Page + "|page|" + FBProxy::pageSiteMessage(site),
                                     "me|user|" + FBProxy::userSiteMessage(site)}));
         QTRY_VERIFY(AppDriver::rowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Login test marsh")));
     }

@@ -28,7 +28,7 @@ Item {
         id: shell
         stacks: root.stacks
         backButton: root.backButton
-        onRootScreenNeeded: (tab) => root.stacks[tab].push(plain, {name: "root" + tab}, StackView.Immediate)
+        onRootScreenRequested: (tab) => root.stacks[tab].push(plain, {name: "root" + tab}, StackView.Immediate)
         onPopRequested: (tab) => root.stacks[tab].pop(StackView.Immediate)
     }
 

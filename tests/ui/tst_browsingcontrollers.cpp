@@ -288,7 +288,7 @@ void TestBrowsingControllers::mapsNotice()
 void TestBrowsingControllers::mapsLoadAttachesGestures()
 {
     views::MapsController c;
-    QSignalSpy gestureMode(&c, &views::MapsController::gestureInputWanted);
+    QSignalSpy gestureMode(&c, &views::MapsController::gestureInputRequested);
     c.setRecord(QVariant::fromValue(country("Spain", "spain.png", {})));
     c.setScreenWidth(320);
     c.setScreenHeight(400);

@@ -47,7 +47,7 @@ void ShareRecovery::refused(const QString &sentWith, bool resentAfterLogin, Rese
     m_waiting.append(std::move(resend));
     if (loginShown())
         return; // the login on show serves this post too
-    emit loginWanted();
+    emit loginRequested();
     if (!loginShown()) {
         m_waiting.clear();
         m_gaveUp = true;

@@ -50,7 +50,7 @@ public:
 signals:
     // The shell shows the login screen, at once, from the handler: a login asked for and not
     // shown counts as cancelled.
-    void loginWanted();
+    void loginRequested();
     void noticeChanged();
 
 private:
