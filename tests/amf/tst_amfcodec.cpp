@@ -1,4 +1,4 @@
-#include "AmfTestValues.h"
+#include "amf/AmfTestValues.h"
 
 #include <QTest>
 

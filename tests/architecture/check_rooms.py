@@ -7,7 +7,9 @@ Fails, naming file, line and include, when
 - a file of platform/ includes a file of app/;
 - a C++ file of app/ lies in no room;
 - an app header is not spelled as its path below app/ in quotes ("model/proxy/CountriesProxy.h");
-- a platform library's public header is not spelled "library/Header.h" in quotes.
+- a platform library's public header is not spelled "library/Header.h" in quotes;
+- a shared test fixture is not spelled as its path below tests/ ("core/TestHome.h"), or a header
+  of the reference server not as its name in quotes ("BirdingStore.h").
 Files that app/rooms.txt names on a line beginning with "!" are left alone.
 
 Usage: check_rooms.py [--root REPOSITORY]
@@ -75,6 +77,12 @@ class Tree:
                 for name in sorted(os.listdir(folder)):
                     if name.endswith('.h'):
                         self.platform_public[os.path.join(folder, name)] = lib + '/' + name
+        self.tests = os.path.join(root, 'tests')
+        self.server = os.path.join(root, 'server', 'src')
+        self.test_headers = collections.defaultdict(list)  # file name -> paths below tests/
+        for path in source_files(root, 'tests'):
+            if path.endswith('.h'):
+                self.test_headers[os.path.basename(path)].append(path)
         self.platform_by_name = {}
         for path, spelling in self.platform_public.items():
             self.platform_by_name.setdefault(os.path.basename(path), path)
@@ -95,6 +103,8 @@ class Tree:
             return os.path.join(self.app, self.app_headers[name])
         if name in self.platform_by_name:
             return self.platform_by_name[name]
+        if len(self.test_headers.get(name, [])) == 1:
+            return self.test_headers[name][0]
         return None
 
     def spelling(self, includer, target):
@@ -103,6 +113,10 @@ class Tree:
             return '"' + os.path.relpath(target, self.app) + '"'
         if target in self.platform_public:
             return '"' + self.platform_public[target] + '"'
+        if target.startswith(self.tests + os.sep) and target.endswith('.h'):
+            return '"' + os.path.relpath(target, self.tests) + '"'
+        if os.path.dirname(target) == self.server and not includer.startswith(self.server):
+            return '"' + os.path.basename(target) + '"'
         return None
 
 

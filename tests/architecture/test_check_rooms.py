@@ -25,6 +25,8 @@ BASE = {
     'platform/amf/Decoder.h': '#pragma once\n#include "amf/Value.h"\n',
     'platform/amf/Decoder.cpp': '#include "Decoder.h"\n',
     'platform/remoting/RequestTimeouts.h': '#pragma once\n',
+    'tests/core/TestHome.h': '#pragma once\n',
+    'server/src/BirdingStore.h': '#pragma once\n',
 }
 
 # (name, added files, the problems expected: pieces of text each must contain, in order)
@@ -52,6 +54,14 @@ CASES = [
     ('a platform header in angle brackets', {
         'bench/decode_bench.cpp': '#include <amf/Value.h>\n',
     }, ['bench/decode_bench.cpp:1: #include <amf/Value.h> is spelled "amf/Value.h"']),
+    ('a test fixture by its path below tests/, a server header by its name, in quotes', {
+        'tests/core/tst_home.cpp': '#include "core/TestHome.h"\n#include "BirdingStore.h"\n',
+        'tests/ui/tst_screens.cpp': '#include "core/TestHome.h"\n',
+    }, []),
+    ('a test fixture by its bare name, a server header in angle brackets', {
+        'tests/core/tst_home.cpp': '#include "TestHome.h"\n#include <BirdingStore.h>\n',
+    }, ['tests/core/tst_home.cpp:1: #include "TestHome.h" is spelled "core/TestHome.h"',
+        'tests/core/tst_home.cpp:2: #include <BirdingStore.h> is spelled "BirdingStore.h"']),
     ('a platform library spells its own public headers with its name', {
         'platform/remoting/ProgressWatch.h': '#include "RequestTimeouts.h"\n',
     }, ['#include "RequestTimeouts.h" is spelled "remoting/RequestTimeouts.h"']),

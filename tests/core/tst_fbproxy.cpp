@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 // Social publishing: the three messages byte for byte, and for each pair of sharing switches
 // and kind of summary the exact Graph API requests (method, path, parameters, which token)
 // that reach a small Graph API stand-in; which refusals count as an invalid session, and the

@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 // The summaries the forms hand to FBProxy and which sharing switch starts posting on each form.
 #include "flows/FormRules.h"
 #include "flows/FormSummaries.h"

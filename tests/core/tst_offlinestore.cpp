@@ -1,5 +1,5 @@
-#include "StoreProxyTestAccess.h"
-#include "TestHome.h"
+#include "core/StoreProxyTestAccess.h"
+#include "core/TestHome.h"
 
 #include "AirLogger/Logger.h"
 #include "localstore/LocalSharedStore.h"

@@ -1,7 +1,7 @@
 // The country tree taken in piece by piece: a whole answer split site by site (in any chunks,
 // plain or gzip), a changes answer applied to the tree held, and what a start reads of the
 // stored pieces.
-#include "TestHome.h"
+#include "core/TestHome.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "model/TestDBData.h"

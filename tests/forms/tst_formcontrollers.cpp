@@ -1,7 +1,7 @@
 // The rules of the two form screens, driven through their controllers without a window against
 // the reference server process: each state of the submission, the moment the form closes for
 // each sharing switch and token, the login detour, and answers after the form has gone.
-#include "FormsFixture.h"
+#include "forms/FormsFixture.h"
 
 #include "flows/Outbox.h"
 #include "localstore/LocalSharedStore.h"

@@ -2,9 +2,9 @@
 // reference server's social network sandbox: Allow in the sandbox's dialog returns to the
 // form, which posts and closes; a dialog that cannot load lets the user cancel, and the form
 // comes back, posts nothing without a token and closes.
-#include "AppDriver.h"
-#include "FormsFixture.h"
 #include "core/HttpFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
 #include "model/proxy/FBProxy.h"

@@ -3,8 +3,8 @@
 // screen comes back on the current tab, and after Allow the refused posts are made; after
 // Cancel the birder is told the entry was not shared, in a notice the keyboard dismisses.
 // The login's web view needs a display (a virtual X display under ctest).
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
 #include "model/proxy/FBProxy.h"

@@ -2,8 +2,8 @@
 // the reference server process and its social network sandbox: opened from their screens,
 // filled by keyboard, sent with a tap or a screen reader's press action, closed, and the new
 // entry listed on the screen below; the login screen between them when a share wants it.
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
 #include "localstore/LocalSharedStore.h"

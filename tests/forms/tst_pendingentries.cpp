@@ -2,8 +2,8 @@
 // the app's Main.qml offscreen: a new site or sighting whose call got no answer is in its list
 // at once, marked as waiting to be sent in its text and to a screen reader; one the server
 // refused says why and offers Send again and Discard, to a tap and to a screen reader.
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
 #include "flows/Outbox.h"

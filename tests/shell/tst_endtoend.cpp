@@ -1,8 +1,8 @@
 // The app against the real reference server process, then the app started again with the
 // server stopped, browsing the tree it stored.
-#include "MainHarness.h"
-#include "UiTestEnvironment.h"
 #include "server/ServerProcess.h"
+#include "shell/MainHarness.h"
+#include "shell/UiTestEnvironment.h"
 
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"

@@ -1,7 +1,7 @@
 // The start-up synchronisation driven through the real Main.qml against a fixture server.
-#include "MainHarness.h"
-#include "UiTestEnvironment.h"
 #include "core/HttpFixture.h"
+#include "shell/MainHarness.h"
+#include "shell/UiTestEnvironment.h"
 
 #include "AirLogger/Logger.h"
 #include "BuildInfo.h"

@@ -1,5 +1,5 @@
 // The shared back button and the tab changes on real StackViews and action bars, offscreen.
-#include "UiTestEnvironment.h"
+#include "shell/UiTestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -1,8 +1,8 @@
 // The rules of the Countries, Sites, Latest information, Site details and Maps screens,
 // against the real offline store in a temporary home.
-#include "UiFixture.h"
 #include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
+#include "ui/UiFixture.h"
 #include "views/CountriesController.h"
 #include "views/ExtraInfoController.h"
 #include "views/LatestInfoController.h"

@@ -1,5 +1,5 @@
 // The list models of the browsing screens over the record lists.
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 #include "views/CommentsListModel.h"
 #include "views/CountriesListModel.h"
 #include "views/SitesListModel.h"
