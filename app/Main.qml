@@ -62,7 +62,7 @@ ApplicationWindow {
         id: tabShell
         stacks: main.tabStacks
         backButton: main.backButton
-        onRootScreenNeeded: (tab) => main.tabStacks[tab].push(Qt.resolvedUrl(main.rootScreens[tab]), {}, StackView.Immediate)
+        onRootScreenRequested: (tab) => main.tabStacks[tab].push(Qt.resolvedUrl(main.rootScreens[tab]), {}, StackView.Immediate)
         onPopRequested: (tab) => main.tabStacks[tab].pop()
     }
 
@@ -82,7 +82,7 @@ ApplicationWindow {
     // as a form pushes it, and the post goes out again once it has left a token.
     ShareNotice {
         id: shareNotice
-        onLoginWanted: main.tabStacks[tabShell.currentIndex].push(Qt.resolvedUrl("views/FBLogin.qml"))
+        onLoginRequested: main.tabStacks[tabShell.currentIndex].push(Qt.resolvedUrl("views/FBLogin.qml"))
     }
 
     // Runs once the application has initialised, before any screen lays itself out.

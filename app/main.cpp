@@ -1,6 +1,6 @@
 // The tarvelo executable: reads the configuration and the device emulation options, then opens
 // the app's window.
-#include "AppStart.h"
+#include "shell/AppStart.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

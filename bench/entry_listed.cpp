@@ -5,15 +5,15 @@
 // Usage: entry-listed --config FILE [--rounds N]   (TARVELO_DATA_DIR names the data folder)
 // Prints "measure entry-listed-ms MS" and "measure create-call-ms MS" for each round.
 
+#include "flows/TreeRefresh.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
-#include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,10 +39,10 @@ bool waitFor(Done done, int ms)
 
 bool refresh()
 {
-    model::TreeRefresh refresh;
+    flows::TreeRefresh refresh;
     bool answered = false, failed = false;
-    QObject::connect(&refresh, &model::TreeRefresh::answered, [&] { answered = true; });
-    QObject::connect(&refresh, &model::TreeRefresh::failed, [&] { failed = true; });
+    QObject::connect(&refresh, &flows::TreeRefresh::answered, [&] { answered = true; });
+    QObject::connect(&refresh, &flows::TreeRefresh::failed, [&] { failed = true; });
     refresh.start();
     return waitFor([&] { return answered || failed; }, 120000) && answered;
 }

@@ -6,6 +6,8 @@ function(tarvelo_test)
   cmake_parse_arguments(T "DISPLAY" "NAME" "SOURCES;LIBS;LABELS;FUNCTIONS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  # Shared fixtures are included by their path below tests/ ("core/TestHome.h").
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE TARVELO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   set(platform offscreen)
   set(launcher)

@@ -1,4 +1,4 @@
-#include "LogWriter.h"
+#include "AirLogger/LogWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Logger.h"
+#include "AirLogger/Logger.h"
 
-#include "LogWriter.h"
+#include "AirLogger/LogWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "FormDraft.h"
+#include "model/FormDraft.h"
 
-#include "GlobalSettings.h"
 #include "localstore/LocalSharedStore.h"
+#include "model/GlobalSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

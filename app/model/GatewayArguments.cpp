@@ -1,6 +1,6 @@
-#include "GatewayArguments.h"
+#include "model/GatewayArguments.h"
 
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 
 namespace model::GatewayArguments {
 

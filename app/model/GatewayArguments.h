@@ -1,9 +1,9 @@
 #pragma once
 
-#include "GeoPoint.h"
+#include "model/GeoPoint.h"
 #include "valueObjects/Text.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QString>
 

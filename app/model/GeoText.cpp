@@ -1,4 +1,4 @@
-#include "GeoText.h"
+#include "model/GeoText.h"
 
 #include <QLocale>
 

@@ -1,8 +1,10 @@
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 
-#include "ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 namespace model {
+
+using services::tarvelo::ConfigurationFile;
 
 namespace {
 struct Values {

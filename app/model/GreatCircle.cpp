@@ -1,4 +1,4 @@
-#include "GreatCircle.h"
+#include "model/GreatCircle.h"
 
 #include <algorithm>
 #include <cmath>

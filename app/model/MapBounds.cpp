@@ -1,4 +1,4 @@
-#include "MapBounds.h"
+#include "model/MapBounds.h"
 
 #include <QFile>
 #include <QJsonDocument>

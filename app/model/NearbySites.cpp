@@ -1,6 +1,6 @@
-#include "NearbySites.h"
+#include "model/NearbySites.h"
 
-#include "GreatCircle.h"
+#include "model/GreatCircle.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GeoPoint.h"
+#include "model/GeoPoint.h"
 #include "valueObjects/RecordTypes.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PositionRequest.h"
+#include "model/PositionRequest.h"
 
-#include "ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 #include <QGeoPositionInfo>
 
@@ -35,7 +35,7 @@ QString PositionRequest::message(Failure failure)
 
 QGeoPositionInfoSource *PositionRequest::createSource()
 {
-    const QString file = ConfigurationFile::value(QString::fromLatin1(SourceFileKey));
+    const QString file = services::tarvelo::ConfigurationFile::value(QString::fromLatin1(SourceFileKey));
     if (file.isEmpty())
         return QGeoPositionInfoSource::createDefaultSource(this);
     return QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), {{QStringLiteral("nmea.source"), file}}, this);

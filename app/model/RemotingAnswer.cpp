@@ -1,4 +1,4 @@
-#include "RemotingAnswer.h"
+#include "model/RemotingAnswer.h"
 
 #include <cmath>
 

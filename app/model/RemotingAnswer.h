@@ -2,7 +2,7 @@
 
 #include "valueObjects/StoreItem.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "SiteFacts.h"
+#include "model/SiteFacts.h"
 
-#include "TestDBData.h"
+#include "model/TestDBData.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Sites.h"
 
@@ -10,7 +10,7 @@ namespace model {
 
 namespace {
 
-constexpr char kMagic[] = "SF1";
+constexpr char Magic[] = "SF1";
 
 void appendNumber(std::string &out, std::uint64_t value)
 {
@@ -47,7 +47,7 @@ SiteFacts SiteFacts::of(const valueObjects::Sites &site)
 
 std::string SiteFacts::encode() const
 {
-    std::string out(kMagic);
+    std::string out(Magic);
     appendNumber(out, comments);
     appendNumber(out, std::uint64_t(findings.size()));
     for (const QByteArray &line : findings) {
@@ -59,8 +59,8 @@ std::string SiteFacts::encode() const
 
 std::optional<SiteFacts> SiteFacts::decode(std::string_view bytes)
 {
-    const std::size_t magic = std::strlen(kMagic);
-    if (bytes.substr(0, magic) != kMagic)
+    const std::size_t magic = std::strlen(Magic);
+    if (bytes.substr(0, magic) != Magic)
         return std::nullopt;
     bytes.remove_prefix(magic);
     SiteFacts facts;

@@ -1,8 +1,8 @@
-#include "SubmissionState.h"
+#include "model/SubmissionState.h"
 
-#include "RemotingAnswer.h"
+#include "model/RemotingAnswer.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 namespace model {
 

@@ -1,7 +1,7 @@
-#include "TestDBData.h"
+#include "model/TestDBData.h"
 
 #include "AirLogger/Logger.h"
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"

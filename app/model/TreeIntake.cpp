@@ -1,6 +1,6 @@
-#include "TreeIntake.h"
+#include "model/TreeIntake.h"
 
-#include "SiteFacts.h"
+#include "model/SiteFacts.h"
 #include "services/tarvelo/GzipStream.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
@@ -9,7 +9,7 @@
 #include "localstore/LocalSharedStore.h"
 #include "localstore/TreeSplitter.h"
 
-#include <text/NameOrder.h>
+#include "text/NameOrder.h"
 
 #include <simdjson.h>
 
@@ -27,7 +27,7 @@ namespace {
 
 // Pieces written in one transaction: large enough to write fast, small enough that memory
 // stays flat and a read on the UI thread never waits long for the file.
-constexpr std::size_t kBatchBytes = 4u << 20;
+constexpr std::size_t BatchBytes = 4u << 20;
 
 std::string text(const valueObjects::Text &t) { return std::string(t.utf8()); }
 
@@ -206,13 +206,6 @@ bool tallyStored(platform::LocalSharedStore &store, TreeIntakeResult &result)
 
 } // namespace
 
-std::vector<std::int64_t> TreeIntakeResult::pieces() const
-{
-    std::vector<std::int64_t> ids;
-    for (const platform::TreeIndex::Country &country : index.countries)
-        ids.insert(ids.end(), country.sites.begin(), country.sites.end());
-    return ids;
-}
 
 // A whole tree as it streams through the splitter: each site becomes a piece, each country
 // an entry of the index with the pieces of its sites.
@@ -230,7 +223,7 @@ public:
         count(m_result, facts);
         m_batchBytes += piece->head.size() + piece->comments.size();
         m_batch.push_back(std::move(*piece));
-        return m_batchBytes < kBatchBytes || writeBatch();
+        return m_batchBytes < BatchBytes || writeBatch();
     }
 
     bool country(std::string head, std::size_t sitesAt) override

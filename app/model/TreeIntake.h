@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localstore/TreePieces.h"
+#include "services/tarvelo/TreeSink.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,30 +24,8 @@ class GzipStream;
 
 namespace model {
 
-// How much of a tree there is.
-struct TreeCounts
-{
-    std::uint64_t countries = 0;
-    std::uint64_t sites = 0;
-    std::uint64_t comments = 0;
-};
-
-// What one answer of /countries became: the whole tree it makes, as pieces of the offline
-// store, with the audit's lines and the counts of that whole tree.
-struct TreeIntakeResult
-{
-    enum class Kind { Whole, Changes, Unchanged };
-    Kind kind = Kind::Whole;
-    QString error; // not empty: the answer is refused and the stored tree stays as it is
-    bool tooLarge = false; // refused for its size, or for inflating too far (the error says which)
-    platform::TreeIndex index;
-    QList<QByteArray> findings;
-    TreeCounts counts;
-
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-    // Every piece the tree is made of.
-    [[nodiscard]] std::vector<std::int64_t> pieces() const;
-};
+using services::tarvelo::TreeCounts;
+using services::tarvelo::TreeIntakeResult;
 
 // Turns the bytes of a /countries answer, as they arrive, into the offline store's pieces. A
 // whole tree is split site by site; each site is decoded once (a malformed one refuses the
@@ -54,20 +33,20 @@ struct TreeIntakeResult
 // batch whatever the tree's size. A changes answer is applied to the tree held when the
 // request was sent. The pieces belong to no stored tree until the index is written. One
 // intake is fed in order from one thread (the background thread).
-class TreeIntake
+class TreeIntake : public services::tarvelo::TreeSink
 {
 public:
     // `maxPlainBytes` bounds the answer's bytes once inflated; negative: no bound.
     TreeIntake(std::shared_ptr<platform::LocalSharedStore> store, platform::TreeIndex held, QByteArray heldTag,
                bool gzipEncoded, qint64 maxPlainBytes = -1);
-    ~TreeIntake();
+    ~TreeIntake() override;
     TreeIntake(const TreeIntake &) = delete;
     TreeIntake &operator=(const TreeIntake &) = delete;
 
     // The answer's bytes as they came (still encoded). False once the answer is refused.
-    bool feed(std::string_view bytes);
+    bool feed(std::string_view bytes) override;
     // The answer has ended.
-    [[nodiscard]] TreeIntakeResult finish();
+    [[nodiscard]] TreeIntakeResult finish() override;
 
     // The tree held, unchanged ("not modified"): its findings and counts from the store.
     [[nodiscard]] static TreeIntakeResult unchanged(platform::LocalSharedStore &store, platform::TreeIndex held);

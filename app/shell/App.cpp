@@ -1,6 +1,6 @@
-#include "App.h"
+#include "shell/App.h"
 
-#include "Typefaces.h"
+#include "shell/Typefaces.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayProfile.h"
+#include "views/DisplayProfile.h"
 
 #include <QObject>
 #include <QVariant>

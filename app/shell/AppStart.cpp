@@ -1,7 +1,7 @@
-#include "AppStart.h"
+#include "shell/AppStart.h"
 
-#include "App.h"
-#include "Typefaces.h"
+#include "shell/App.h"
+#include "shell/Typefaces.h"
 #include "model/GlobalSettings.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DisplayProfile.h"
-#include "LaunchOptions.h"
+#include "views/DisplayProfile.h"
+#include "shell/LaunchOptions.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NavigationHost.h"
+#include "shell/NavigationHost.h"
 
 #include <set>
 

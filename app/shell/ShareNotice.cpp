@@ -1,15 +1,15 @@
-#include "ShareNotice.h"
+#include "shell/ShareNotice.h"
 
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 
 namespace shell {
 
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 
 ShareNotice::ShareNotice(QObject *parent) : QObject(parent)
 {
     // Direct connections: the recovery counts the login as shown only if it is pushed at once.
-    connect(&ShareRecovery::instance(), &ShareRecovery::loginWanted, this, &ShareNotice::loginWanted);
+    connect(&ShareRecovery::instance(), &ShareRecovery::loginRequested, this, &ShareNotice::loginRequested);
     connect(&ShareRecovery::instance(), &ShareRecovery::noticeChanged, this, &ShareNotice::textChanged);
 }
 

@@ -6,7 +6,7 @@
 
 namespace shell {
 
-// Main.qml's side of the recovery of refused posts (model::ShareRecovery): says when the
+// Main.qml's side of the recovery of refused posts (model::proxy::ShareRecovery): says when the
 // login screen is wanted on the current tab, and holds the notice of entries not shared.
 class ShareNotice : public QObject
 {
@@ -25,7 +25,7 @@ public:
 
 signals:
     // Push the login screen now, from the handler.
-    void loginWanted();
+    void loginRequested();
     void textChanged();
 };
 

@@ -1,8 +1,8 @@
-#include "StartupSync.h"
+#include "shell/StartupSync.h"
 
+#include "flows/OutboxSender.h"
+#include "flows/TreeRefresh.h"
 #include "model/GlobalSettings.h"
-#include "model/OutboxSender.h"
-#include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
 #include "valueObjects/RecordTypes.h"
@@ -29,7 +29,7 @@ RetryPauses &retryPauses()
 
 } // namespace
 
-StartupSync::StartupSync(QObject *parent) : QObject(parent), m_refresh(std::make_unique<model::TreeRefresh>())
+StartupSync::StartupSync(QObject *parent) : QObject(parent), m_refresh(std::make_unique<flows::TreeRefresh>())
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -81,7 +81,7 @@ void StartupSync::go()
         send();
         showStoredTree();
         // What was entered and not yet sent goes out when the server can be reached.
-        model::OutboxSender::instance().start();
+        flows::OutboxSender::instance().start();
     });
 }
 
@@ -104,9 +104,9 @@ void StartupSync::send()
     disconnect(m_faultConnection);
     if (m_refresh)
         m_refresh.release()->deleteLater(); // it may be the sender of the signal that led here
-    m_refresh = std::make_unique<model::TreeRefresh>();
-    m_resultConnection = connect(m_refresh.get(), &model::TreeRefresh::answered, this, [this] { ResultHandler(); });
-    m_faultConnection = connect(m_refresh.get(), &model::TreeRefresh::failed, this, [this] { FaultHandler(); });
+    m_refresh = std::make_unique<flows::TreeRefresh>();
+    m_resultConnection = connect(m_refresh.get(), &flows::TreeRefresh::answered, this, [this] { ResultHandler(); });
+    m_faultConnection = connect(m_refresh.get(), &flows::TreeRefresh::failed, this, [this] { FaultHandler(); });
     getCountries(model::GlobalSettings::UserID(), model::GlobalSettings::SessionID());
 }
 

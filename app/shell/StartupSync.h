@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-namespace model {
+namespace flows {
 class TreeRefresh;
 }
 
@@ -37,7 +37,7 @@ public:
     ~StartupSync() override;
 
     // The refresh under way, or the last one.
-    [[nodiscard]] model::TreeRefresh &refresh() { return *m_refresh; }
+    [[nodiscard]] flows::TreeRefresh &refresh() { return *m_refresh; }
 
     [[nodiscard]] bool firstTabSelected() const { return m_firstTabSelected; }
     void setFirstTabSelected(bool selected);
@@ -77,7 +77,7 @@ private:
     void retryLater();
     void watchTheNetwork();
 
-    std::unique_ptr<model::TreeRefresh> m_refresh;
+    std::unique_ptr<flows::TreeRefresh> m_refresh;
     QMetaObject::Connection m_resultConnection;
     QMetaObject::Connection m_faultConnection;
     QString m_status = QStringLiteral("pending");

@@ -1,6 +1,6 @@
-#include "Style.h"
+#include "shell/Style.h"
 
-#include "Typefaces.h"
+#include "shell/Typefaces.h"
 
 namespace shell {
 

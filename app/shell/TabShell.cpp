@@ -1,6 +1,6 @@
-#include "TabShell.h"
+#include "shell/TabShell.h"
 
-#include "DisplayProfile.h"
+#include "views/DisplayProfile.h"
 
 #include <QMetaMethod>
 
@@ -52,7 +52,7 @@ void TabShell::selectTab(int index)
     m_current = index;
     emit currentIndexChanged();
     if (screenCount(index) == 0)
-        emit rootScreenNeeded(index); // a new root becomes active through its StackView
+        emit rootScreenRequested(index); // a new root becomes active through its StackView
     else
         callIfPresent(topScreen(index), "screenActivated");
     if (m_tabBarSubscribed)

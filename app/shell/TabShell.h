@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackButtonManager.h"
-#include "NavigationHost.h"
+#include "shell/BackButtonManager.h"
+#include "shell/NavigationHost.h"
 
 #include <QHash>
 #include <QObject>
@@ -62,7 +62,7 @@ signals:
     void currentIndexChanged();
     void managesBackButtonChanged();
     // Main.qml does these: StackView's push and pop are not callable from C++.
-    void rootScreenNeeded(int tab);
+    void rootScreenRequested(int tab);
     void popRequested(int tab);
 
 private slots:

@@ -1,4 +1,4 @@
-#include "Typefaces.h"
+#include "shell/Typefaces.h"
 
 #include <QFont>
 #include <QFontDatabase>

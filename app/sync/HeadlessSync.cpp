@@ -1,20 +1,20 @@
-#include "HeadlessSync.h"
+#include "sync/HeadlessSync.h"
 
 #include "AirLogger/Logger.h"
-#include "model/TreeRefresh.h"
+#include "flows/TreeRefresh.h"
 
 #include <cstdio>
 
 namespace headless {
 
-HeadlessSync::HeadlessSync(QObject *parent) : QObject(parent), m_refresh(std::make_unique<model::TreeRefresh>()) {}
+HeadlessSync::HeadlessSync(QObject *parent) : QObject(parent), m_refresh(std::make_unique<flows::TreeRefresh>()) {}
 
 HeadlessSync::~HeadlessSync() = default;
 
 void HeadlessSync::start(const QString &userId, const QString &sessionId)
 {
-    connect(m_refresh.get(), &model::TreeRefresh::answered, this, &HeadlessSync::ResultHandler);
-    connect(m_refresh.get(), &model::TreeRefresh::failed, this, &HeadlessSync::FaultHandler);
+    connect(m_refresh.get(), &flows::TreeRefresh::answered, this, &HeadlessSync::ResultHandler);
+    connect(m_refresh.get(), &flows::TreeRefresh::failed, this, &HeadlessSync::FaultHandler);
     m_refresh->start(userId, sessionId);
 }
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace model {
+namespace flows {
 class TreeRefresh;
 }
 
@@ -35,7 +35,7 @@ private:
     void FaultHandler();
     void finish(int exitCode, const QString &line, bool toStandardError);
 
-    std::unique_ptr<model::TreeRefresh> m_refresh;
+    std::unique_ptr<flows::TreeRefresh> m_refresh;
     bool m_done = false;
 };
 

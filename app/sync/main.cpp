@@ -1,4 +1,4 @@
-#include "HeadlessSync.h"
+#include "sync/HeadlessSync.h"
 
 #include "model/GlobalSettings.h"
 

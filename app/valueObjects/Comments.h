@@ -1,6 +1,6 @@
 #pragma once
 
-#include "_Super_Comments.h"
+#include "valueObjects/_Super_Comments.h"
 
 namespace valueObjects {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "_Super_Countries.h"
+#include "valueObjects/_Super_Countries.h"
 
 namespace valueObjects {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Listeners.h"
-#include "RecordBase.h"
-#include "RecordTypes.h"
+#include "valueObjects/Listeners.h"
+#include "valueObjects/RecordBase.h"
+#include "valueObjects/RecordTypes.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "JsonValueText.h"
+#include "valueObjects/JsonValueText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

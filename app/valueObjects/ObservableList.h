@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Listeners.h"
+#include "valueObjects/Listeners.h"
 
 #include <cstddef>
 #include <memory>

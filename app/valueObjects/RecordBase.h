@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Listeners.h"
-#include "Text.h"
+#include "valueObjects/Listeners.h"
+#include "valueObjects/Text.h"
 
 #include <QString>
 #include <QVariant>

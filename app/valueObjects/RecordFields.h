@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeferredList.h"
-#include "EntityMetadata.h"
-#include "JsonValueText.h"
-#include "RecordTypes.h"
+#include "valueObjects/DeferredList.h"
+#include "valueObjects/EntityMetadata.h"
+#include "valueObjects/JsonValueText.h"
+#include "valueObjects/RecordTypes.h"
 
 #include <array>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "RecordJson.h"
+#include "valueObjects/RecordJson.h"
 
-#include "Comments.h"
-#include "Countries.h"
-#include "SetSightingReturn.h"
-#include "Sites.h"
+#include "valueObjects/Comments.h"
+#include "valueObjects/Countries.h"
+#include "valueObjects/SetSightingReturn.h"
+#include "valueObjects/Sites.h"
 
-#include <text/JsonString.h>
+#include "text/JsonString.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordTypes.h"
+#include "valueObjects/RecordTypes.h"
 
 #include <string>
 #include <string_view>

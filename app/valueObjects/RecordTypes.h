@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ObservableList.h"
-#include "Text.h"
+#include "valueObjects/ObservableList.h"
+#include "valueObjects/Text.h"
 
 #include <QMetaType>
 

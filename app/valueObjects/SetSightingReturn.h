@@ -1,6 +1,6 @@
 #pragma once
 
-#include "_Super_SetSightingReturn.h"
+#include "valueObjects/_Super_SetSightingReturn.h"
 
 namespace valueObjects {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "_Super_Sites.h"
+#include "valueObjects/_Super_Sites.h"
 
 namespace valueObjects {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Text.h"
+#include "valueObjects/Text.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "valueObjects/Text.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Comments.h"
+#include "valueObjects/Comments.h"
 
 namespace valueObjects {
 

@@ -1,6 +1,6 @@
-#include "Countries.h"
+#include "valueObjects/Countries.h"
 
-#include "Sites.h"
+#include "valueObjects/Sites.h"
 
 namespace valueObjects {
 

@@ -1,4 +1,4 @@
-#include "SetSightingReturn.h"
+#include "valueObjects/SetSightingReturn.h"
 
 namespace valueObjects {
 

@@ -1,6 +1,6 @@
-#include "Sites.h"
+#include "valueObjects/Sites.h"
 
-#include "Comments.h"
+#include "valueObjects/Comments.h"
 
 namespace valueObjects {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordFields.h"
+#include "valueObjects/RecordFields.h"
 
 namespace valueObjects {
 

@@ -1,7 +1,7 @@
-#include "AboutController.h"
+#include "views/AboutController.h"
 
 #include "BuildInfo.h"
-#include "ScreenLayouts.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScreenController.h"
+#include "views/ScreenController.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
-#include "AddInfoController.h"
+#include "views/AddInfoController.h"
 
-#include "ScreenLayouts.h"
-#include "model/FormSummaries.h"
+#include "flows/FormSummaries.h"
 #include "model/GatewayArguments.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "valueObjects/Sites.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 
 AddInfoController::AddInfoController(QObject *parent)
-    : FormController(model::FormRules::AddInfo, ScreenLayouts::AddInfoTablets,
+    : FormController(flows::FormRules::AddInfo, ScreenLayouts::AddInfoTablets,
                      {QStringLiteral("dateTxt"), QStringLiteral("observationTxt"), QStringLiteral("authorTxt")}, parent)
 {
 }
@@ -54,8 +54,8 @@ bool AddInfoController::SubmitComment(const QString &dateTxt, const QString &obs
                                        {QStringLiteral("observationTxt"), observationTxt},
                                        {QStringLiteral("authorTxt"), authorTxt}};
     // The country is looked up in the tree stored when the gateway accepts, before the refresh.
-    model::OutboxEntry entry;
-    entry.kind = model::OutboxEntry::Kind::Comment;
+    flows::OutboxEntry entry;
+    entry.kind = flows::OutboxEntry::Kind::Comment;
     entry.comment = inputs;
     if (siteIndex.isPresent())
         entry.siteIndex = siteIndex.toString();
@@ -63,7 +63,7 @@ bool AddInfoController::SubmitComment(const QString &dateTxt, const QString &obs
         std::move(entry),
         [inputs, site = m_record] {
             model::proxy::FBProxy::setInfo(
-                model::FormSummaries::information(inputs, site, model::proxy::CountriesProxy::Countries()));
+                flows::FormSummaries::information(inputs, site, model::proxy::CountriesProxy::Countries()));
         },
         sent);
 }

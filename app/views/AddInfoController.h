@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormController.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/FormController.h"
 
 #include <QVariant>
 

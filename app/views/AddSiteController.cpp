@@ -1,12 +1,12 @@
-#include "AddSiteController.h"
+#include "views/AddSiteController.h"
 
-#include "ScreenLayouts.h"
-#include "model/FormSummaries.h"
+#include "flows/FormSummaries.h"
 #include "model/GatewayArguments.h"
 #include "model/GeoText.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "valueObjects/Countries.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 
@@ -19,7 +19,7 @@ QString degreesText(double degrees) { return QString::number(degrees, 'g', 17); 
 } // namespace
 
 AddSiteController::AddSiteController(QObject *parent)
-    : FormController(model::FormRules::AddSite, ScreenLayouts::AddSiteTablets,
+    : FormController(flows::FormRules::AddSite, ScreenLayouts::AddSiteTablets,
                      {QStringLiteral("nameTxt"), QStringLiteral("dateTxt"), QStringLiteral("observationTxt"),
                       QStringLiteral("descriptionTxt"), QStringLiteral("locationTxt"), QStringLiteral("authorTxt"),
                       LatitudeField, LongitudeField},
@@ -128,13 +128,13 @@ bool AddSiteController::SubmitSite(const QString &nameTxt, const QString &dateTx
         sent.insert(LongitudeField, degreesText(m_sitePosition->longitude));
     }
     // The summary tells what was sent, even if the fields are edited while the call is out.
-    model::OutboxEntry entry;
-    entry.kind = model::OutboxEntry::Kind::Site;
+    flows::OutboxEntry entry;
+    entry.kind = flows::OutboxEntry::Kind::Site;
     entry.site = inputs;
     entry.countryPosition = model::proxy::CurrentProxy::CountryIndex();
     return submit(std::move(entry),
                   [inputs, country = m_record] {
-                      model::proxy::FBProxy::setSite(model::FormSummaries::site(inputs, country));
+                      model::proxy::FBProxy::setSite(flows::FormSummaries::site(inputs, country));
                   },
                   sent);
 }

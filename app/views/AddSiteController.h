@@ -1,9 +1,10 @@
 #pragma once
 
-#include "FormController.h"
 #include "model/GeoPoint.h"
 #include "model/PositionRequest.h"
+#include "views/FormController.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/FormController.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
-#include "CommentsListModel.h"
+#include "views/CommentsListModel.h"
 
-#include "TreeLookup.h"
 #include "valueObjects/Comments.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PendingRows.h"
-#include "RecordListModel.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/PendingRows.h"
+#include "views/RecordListModel.h"
 
 namespace views {
 

@@ -1,9 +1,9 @@
-#include "CountriesController.h"
+#include "views/CountriesController.h"
 
-#include "ScreenLayouts.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/TreeNotice.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CountriesListModel.h"
-#include "FillTimer.h"
-#include "ScreenController.h"
+#include "views/CountriesListModel.h"
+#include "views/FillTimer.h"
+#include "views/ScreenController.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
-#include "CountriesListModel.h"
+#include "views/CountriesListModel.h"
 
-#include "TreeLookup.h"
 #include "valueObjects/Countries.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 

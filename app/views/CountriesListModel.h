@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordListModel.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/RecordListModel.h"
 
 namespace views {
 

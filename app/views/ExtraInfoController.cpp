@@ -1,7 +1,7 @@
-#include "ExtraInfoController.h"
+#include "views/ExtraInfoController.h"
 
-#include "ScreenLayouts.h"
 #include "valueObjects/Sites.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

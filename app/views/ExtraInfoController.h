@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScreenController.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/ScreenController.h"
 
 #include <QVariant>
 

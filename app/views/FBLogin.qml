@@ -36,7 +36,7 @@ Item {
         id: controller
         // The offscreen platform (tests, the tour) has no graphics for a web view.
         webViewPossible: Qt.platform.pluginName !== "offscreen" && Qt.platform.pluginName !== "minimal"
-        onLeave: leaveLater.start()
+        onLeaveRequested: leaveLater.start()
     }
 
     Image {

@@ -1,19 +1,19 @@
-#include "FBLoginController.h"
+#include "views/FBLoginController.h"
 
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 
-#include <remoting/RequestTimeouts.h>
+#include "remoting/RequestTimeouts.h"
 
 using model::GlobalSettings;
 using model::proxy::UserProxy;
 
 namespace views {
 
-FBLoginController::FBLoginController(QObject *parent) : QObject(parent) { model::ShareRecovery::instance().loginOpened(); }
+FBLoginController::FBLoginController(QObject *parent) : QObject(parent) { model::proxy::ShareRecovery::instance().loginOpened(); }
 
-FBLoginController::~FBLoginController() { model::ShareRecovery::instance().loginClosed(); }
+FBLoginController::~FBLoginController() { model::proxy::ShareRecovery::instance().loginClosed(); }
 
 QStringList FBLoginController::permissions()
 {
@@ -120,7 +120,7 @@ void FBLoginController::cancel()
     delete m_flow;
     setWebViewWanted(false);
     setStage(QStringLiteral("done"));
-    emit leave();
+    emit leaveRequested();
 }
 
 void FBLoginController::finishWith(const social::SessionRecord &session)
@@ -130,7 +130,7 @@ void FBLoginController::finishWith(const social::SessionRecord &session)
     social::HeldSession::hold(GlobalSettings::FacebookAppID(), session);
     UserProxy::setToken(session.accessToken);
     setStage(QStringLiteral("done"));
-    emit leave();
+    emit leaveRequested();
 }
 
 void FBLoginController::showMessage(const QString &text)

@@ -78,7 +78,7 @@ signals:
     void webViewPossibleChanged();
     void messageChanged();
     // The screen removes itself from its stack.
-    void leave();
+    void leaveRequested();
 
 private:
     void startLogin();

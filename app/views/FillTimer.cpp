@@ -1,4 +1,4 @@
-#include "FillTimer.h"
+#include "views/FillTimer.h"
 
 namespace views {
 

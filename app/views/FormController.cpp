@@ -1,9 +1,9 @@
-#include "FormController.h"
+#include "views/FormController.h"
 
-#include "model/FormSubmission.h"
+#include "flows/FormSubmission.h"
 #include "model/proxy/UserProxy.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QGuiApplication>
 
@@ -13,7 +13,7 @@ using model::FormDraft;
 using model::SubmissionState;
 using model::proxy::UserProxy;
 
-FormController::FormController(const model::FormRules &rules, shell::TabletRule tablets, QStringList fields,
+FormController::FormController(const flows::FormRules &rules, shell::TabletRule tablets, QStringList fields,
                                QObject *parent)
     : ScreenController(tablets, parent), m_rules(rules), m_fields(std::move(fields))
 {
@@ -123,7 +123,7 @@ void FormController::noteReaction(SubmissionState::Reaction reaction)
         m_errorDismissed = false;
 }
 
-bool FormController::submit(model::OutboxEntry entry, std::function<void()> storeSummary, FormDraft::Texts sent)
+bool FormController::submit(flows::OutboxEntry entry, std::function<void()> storeSummary, FormDraft::Texts sent)
 {
     if (!addEnabled())
         return false;
@@ -143,16 +143,16 @@ bool FormController::submit(model::OutboxEntry entry, std::function<void()> stor
         storeSummary();
         forgetSent();
     };
-    auto *submission = new model::FormSubmission(m_rules, std::move(entry), std::move(accepted), this, m_keptClientId);
+    auto *submission = new flows::FormSubmission(m_rules, std::move(entry), std::move(accepted), this, m_keptClientId);
     // No answer: the error shows as before, and the entry waits in the outbox, listed as
     // waiting to be sent, which sends it by itself; so it is no draft any more. A new press
     // sends that same entry again (or, edited meanwhile, in its place).
-    connect(submission, &model::FormSubmission::queued, this, [this, forgetSent, submission] {
+    connect(submission, &flows::FormSubmission::queued, this, [this, forgetSent, submission] {
         forgetSent();
         m_keptClientId = submission->clientId();
     });
     // Every call's outcome reaches the flags, in the order the answers arrive.
-    connect(submission, &model::FormSubmission::answered, this, [this](const amf::Value &answer) {
+    connect(submission, &flows::FormSubmission::answered, this, [this](const amf::Value &answer) {
         m_callPending = false;
         const SubmissionState::Reaction reaction = m_state.answer(answer);
         noteReaction(reaction);
@@ -160,12 +160,12 @@ bool FormController::submit(model::OutboxEntry entry, std::function<void()> stor
             m_accepted = true;
         emit submissionChanged();
     });
-    connect(submission, &model::FormSubmission::faultAnswered, this, [this] {
+    connect(submission, &flows::FormSubmission::faultAnswered, this, [this] {
         m_callPending = false;
         noteReaction(m_state.failureAnswer({}));
         emit submissionChanged();
     });
-    connect(submission, &model::FormSubmission::statusReported, this, [this](const QString &code) {
+    connect(submission, &flows::FormSubmission::statusReported, this, [this](const QString &code) {
         const SubmissionState::Reaction reaction = m_state.status(code);
         noteReaction(reaction);
         if (reaction == SubmissionState::Reaction::Failed) {
@@ -173,13 +173,13 @@ bool FormController::submit(model::OutboxEntry entry, std::function<void()> stor
             emit submissionChanged();
         }
     });
-    connect(submission, &model::FormSubmission::ioErrorReported, this, [this] { noteReaction(m_state.ioError()); });
-    connect(submission, &model::FormSubmission::refreshed, this, [this] {
+    connect(submission, &flows::FormSubmission::ioErrorReported, this, [this] { noteReaction(m_state.ioError()); });
+    connect(submission, &flows::FormSubmission::refreshed, this, [this] {
         m_state.finish();
         emit submissionChanged();
     });
-    connect(submission, &model::FormSubmission::closeWanted, this, &FormController::popRequested);
-    connect(submission, &model::FormSubmission::loginWanted, this, &FormController::loginRequested);
+    connect(submission, &flows::FormSubmission::closeRequested, this, &FormController::popRequested);
+    connect(submission, &flows::FormSubmission::loginRequested, this, &FormController::loginRequested);
     submission->start();
     return true;
 }

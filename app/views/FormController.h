@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ScreenController.h"
+#include "flows/FormRules.h"
+#include "flows/Outbox.h"
 #include "model/FormDraft.h"
-#include "model/Outbox.h"
-#include "model/FormRules.h"
 #include "model/SubmissionState.h"
+#include "views/ScreenController.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -83,11 +83,11 @@ signals:
 
 protected:
     // `fields`: the names of the form's inputs, the ones its draft keeps.
-    FormController(const model::FormRules &rules, shell::TabletRule tablets, QStringList fields, QObject *parent);
+    FormController(const flows::FormRules &rules, shell::TabletRule tablets, QStringList fields, QObject *parent);
     // Sends one call unless the add button takes no press now; tells whether it sent. `sent`
     // is what the call carries, field by field: once the gateway accepts it, the draft goes
     // unless it was edited since.
-    bool submit(model::OutboxEntry entry, std::function<void()> storeSummary, model::FormDraft::Texts sent);
+    bool submit(flows::OutboxEntry entry, std::function<void()> storeSummary, model::FormDraft::Texts sent);
     void setItemScaler(double scaler) { m_itemScaler = scaler; }
     // The store entry of this form's draft; empty: the form keeps none.
     [[nodiscard]] virtual QString draftEntry() const = 0;
@@ -99,7 +99,7 @@ private:
     void writeDraftNow();
     void noteReaction(model::SubmissionState::Reaction reaction);
 
-    const model::FormRules &m_rules;
+    const flows::FormRules &m_rules;
     model::SubmissionState m_state;
     bool m_callPending = false;
     bool m_accepted = false;

@@ -1,14 +1,14 @@
-#include "LatestInfoController.h"
+#include "views/LatestInfoController.h"
 
-#include "ScreenLayouts.h"
-#include "TreeLookup.h"
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "model/proxy/CountriesProxy.h"
-#include "model/proxy/TreeNotice.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 #include "model/proxy/CurrentProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/ScreenLayouts.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 
@@ -24,15 +24,15 @@ LatestInfoController::LatestInfoController(QObject *parent)
             showComments();
     });
     // A sighting added, sent or refused shows at once.
-    connect(&model::Outbox::instance(), &model::Outbox::changed, this, [this] {
+    connect(&flows::Outbox::instance(), &flows::Outbox::changed, this, [this] {
         if (m_shown)
             m_model.setPending(PendingRows::commentsOf(m_record ? m_record->index() : valueObjects::Text()));
     });
 }
 
-void LatestInfoController::sendAgain(const QString &clientId) { model::OutboxSender::instance().sendAgain(clientId); }
+void LatestInfoController::sendAgain(const QString &clientId) { flows::OutboxSender::instance().sendAgain(clientId); }
 
-void LatestInfoController::discard(const QString &clientId) { model::OutboxSender::instance().discard(clientId); }
+void LatestInfoController::discard(const QString &clientId) { flows::OutboxSender::instance().discard(clientId); }
 
 void LatestInfoController::setRecord(const QVariant &record)
 {

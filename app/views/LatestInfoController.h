@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommentsListModel.h"
-#include "ScreenController.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/CommentsListModel.h"
+#include "views/ScreenController.h"
 
 #include <QVariant>
 

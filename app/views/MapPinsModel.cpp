@@ -1,4 +1,4 @@
-#include "MapPinsModel.h"
+#include "views/MapPinsModel.h"
 
 #include "valueObjects/Sites.h"
 

@@ -1,4 +1,4 @@
-#include "MapTransform.h"
+#include "views/MapTransform.h"
 
 #include <cmath>
 

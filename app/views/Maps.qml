@@ -38,7 +38,7 @@ Item {
         record: maps.record
         screenWidth: mapArea.width
         screenHeight: mapArea.height
-        onGestureInputWanted: App.inputMode = "gesture"
+        onGestureInputRequested: App.inputMode = "gesture"
         onSiteChosen: (site) => maps.StackView.view.push(Qt.resolvedUrl("LatestInfo.qml"), { record: site })
     }
 

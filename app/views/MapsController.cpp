@@ -1,12 +1,12 @@
-#include "MapsController.h"
+#include "views/MapsController.h"
 
-#include "PictureFileRule.h"
-#include "TreeLookup.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/PictureFileRule.h"
+#include "views/TreeLookup.h"
 
 #include <QFileInfo>
 
@@ -173,7 +173,7 @@ void MapsController::pictureLoaded()
     m_loadedURL = m_mapURL;
     m_transform.pictureLoaded(m_screenWidth, m_screenHeight);
     emit transformChanged();
-    emit gestureInputWanted();
+    emit gestureInputRequested();
     m_loading = false;
     m_imageVisible = true;
     m_noticeVisible = false;

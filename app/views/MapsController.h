@@ -1,8 +1,9 @@
 #pragma once
 
-#include "MapPinsModel.h"
-#include "MapTransform.h"
+#include "views/MapPinsModel.h"
+#include "views/MapTransform.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/MapTransform.h"
 
 #include <QObject>
 #include <QUrl>
@@ -108,7 +109,7 @@ signals:
     void screenSizeChanged();
     void transformChanged();
     // Switch the app's touch input to gesture recognition.
-    void gestureInputWanted();
+    void gestureInputRequested();
     // Push the Latest information screen with this Sites record.
     void siteChosen(const QVariant &record);
 

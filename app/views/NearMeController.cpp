@@ -1,4 +1,4 @@
-#include "NearMeController.h"
+#include "views/NearMeController.h"
 
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"

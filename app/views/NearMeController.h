@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NearbySitesModel.h"
+#include "views/NearbySitesModel.h"
 #include "model/PositionRequest.h"
 
 #include <QObject>

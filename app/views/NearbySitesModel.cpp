@@ -1,4 +1,4 @@
-#include "NearbySitesModel.h"
+#include "views/NearbySitesModel.h"
 
 #include "model/GeoText.h"
 #include "valueObjects/Sites.h"

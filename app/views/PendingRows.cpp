@@ -1,6 +1,6 @@
-#include "PendingRows.h"
+#include "views/PendingRows.h"
 
-#include "model/Outbox.h"
+#include "flows/Outbox.h"
 
 #include <QCoreApplication>
 
@@ -10,14 +10,14 @@ namespace views::PendingRows {
 
 namespace {
 
-PendingRow rowOf(const model::OutboxEntry &entry)
+PendingRow rowOf(const flows::OutboxEntry &entry)
 {
     PendingRow row;
     row.clientId = entry.clientId;
-    row.refused = entry.state == model::OutboxEntry::State::Refused;
+    row.refused = entry.state == flows::OutboxEntry::State::Refused;
     row.note = row.refused ? QCoreApplication::translate("PendingRows", "Not sent: %1").arg(entry.refusal)
                            : QCoreApplication::translate("PendingRows", "Waiting to be sent");
-    if (entry.kind == model::OutboxEntry::Kind::Site) {
+    if (entry.kind == flows::OutboxEntry::Kind::Site) {
         row.title = entry.site.nameTxt;
     } else {
         row.title = entry.comment.observationTxt;
@@ -32,8 +32,8 @@ PendingRow rowOf(const model::OutboxEntry &entry)
 std::vector<PendingRow> sitesOf(int countryPosition)
 {
     std::vector<PendingRow> rows;
-    for (const model::OutboxEntry &entry : model::Outbox::instance().entries())
-        if (entry.kind == model::OutboxEntry::Kind::Site && entry.countryPosition == countryPosition)
+    for (const flows::OutboxEntry &entry : flows::Outbox::instance().entries())
+        if (entry.kind == flows::OutboxEntry::Kind::Site && entry.countryPosition == countryPosition)
             rows.push_back(rowOf(entry));
     return rows;
 }
@@ -44,8 +44,8 @@ std::vector<PendingRow> commentsOf(const valueObjects::Text &siteIndex)
     if (siteIndex.isAbsent())
         return rows;
     const QString index = siteIndex.toString();
-    for (const model::OutboxEntry &entry : model::Outbox::instance().entries())
-        if (entry.kind == model::OutboxEntry::Kind::Comment && entry.siteIndex == index)
+    for (const flows::OutboxEntry &entry : flows::Outbox::instance().entries())
+        if (entry.kind == flows::OutboxEntry::Kind::Comment && entry.siteIndex == index)
             rows.push_back(rowOf(entry));
     std::reverse(rows.begin(), rows.end());
     return rows;

@@ -1,4 +1,4 @@
-#include "PictureFileRule.h"
+#include "views/PictureFileRule.h"
 
 #include <QFileInfo>
 

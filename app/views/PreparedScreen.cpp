@@ -1,4 +1,4 @@
-#include "PreparedScreen.h"
+#include "views/PreparedScreen.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

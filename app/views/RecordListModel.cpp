@@ -1,4 +1,4 @@
-#include "RecordListModel.h"
+#include "views/RecordListModel.h"
 
 namespace views {
 

@@ -1,4 +1,4 @@
-#include "ScreenController.h"
+#include "views/ScreenController.h"
 
 namespace views {
 

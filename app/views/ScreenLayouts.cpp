@@ -1,4 +1,4 @@
-#include "ScreenLayouts.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

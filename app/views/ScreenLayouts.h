@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DisplayProfile.h"
+#include "views/DisplayProfile.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "SettingsController.h"
+#include "views/SettingsController.h"
 
-#include "AboutController.h"
-#include "ScreenLayouts.h"
 #include "model/proxy/UserProxy.h"
+#include "views/AboutController.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 

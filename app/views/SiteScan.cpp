@@ -1,6 +1,6 @@
-#include "SiteScan.h"
+#include "views/SiteScan.h"
 
-#include "TreeLookup.h"
+#include "views/TreeLookup.h"
 #include "localstore/SiteSearch.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"

@@ -1,7 +1,7 @@
-#include "SiteSearchController.h"
+#include "views/SiteSearchController.h"
 
-#include "SiteScan.h"
-#include "TreeLookup.h"
+#include "views/SiteScan.h"
+#include "views/TreeLookup.h"
 #include "localstore/LocalSharedStore.h"
 #include "localstore/SiteSearch.h"
 #include "model/proxy/CountriesProxy.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SiteScan.h"
-#include "SiteSearchListModel.h"
+#include "views/SiteScan.h"
+#include "views/SiteSearchListModel.h"
 
 #include <QObject>
 #include <QString>

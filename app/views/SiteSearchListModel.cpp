@@ -1,4 +1,4 @@
-#include "SiteSearchListModel.h"
+#include "views/SiteSearchListModel.h"
 
 namespace views {
 

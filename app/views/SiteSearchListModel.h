@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordListModel.h"
+#include "views/RecordListModel.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "SitesController.h"
+#include "views/SitesController.h"
 
-#include "ScreenLayouts.h"
-#include "TreeLookup.h"
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "model/proxy/CountriesProxy.h"
-#include "model/proxy/TreeNotice.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 #include "model/proxy/CurrentProxy.h"
+#include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
+#include "views/ScreenLayouts.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 
@@ -23,7 +23,7 @@ SitesController::SitesController(QObject *parent)
             fill();
     });
     // An entry added, sent or refused shows at once.
-    connect(&model::Outbox::instance(), &model::Outbox::changed, this, [this] {
+    connect(&flows::Outbox::instance(), &flows::Outbox::changed, this, [this] {
         if (m_shown && !m_fill.isPending())
             m_model.setPending(PendingRows::sitesOf(CurrentProxy::CountryIndex()));
     });
@@ -70,9 +70,9 @@ void SitesController::fill()
     emit fillPendingChanged();
 }
 
-void SitesController::sendAgain(const QString &clientId) { model::OutboxSender::instance().sendAgain(clientId); }
+void SitesController::sendAgain(const QString &clientId) { flows::OutboxSender::instance().sendAgain(clientId); }
 
-void SitesController::discard(const QString &clientId) { model::OutboxSender::instance().discard(clientId); }
+void SitesController::discard(const QString &clientId) { flows::OutboxSender::instance().discard(clientId); }
 
 void SitesController::chooseSite(int row)
 {

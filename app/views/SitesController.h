@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FillTimer.h"
-#include "ScreenController.h"
-#include "SitesListModel.h"
 #include "valueObjects/RecordTypes.h"
+#include "views/FillTimer.h"
+#include "views/ScreenController.h"
+#include "views/SitesListModel.h"
 
 #include <QVariant>
 

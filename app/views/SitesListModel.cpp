@@ -1,7 +1,7 @@
-#include "SitesListModel.h"
+#include "views/SitesListModel.h"
 
-#include "TreeLookup.h"
 #include "valueObjects/Sites.h"
+#include "views/TreeLookup.h"
 
 namespace views {
 

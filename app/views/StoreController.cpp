@@ -1,8 +1,8 @@
-#include "StoreController.h"
+#include "views/StoreController.h"
 
-#include "ScreenLayouts.h"
 #include "model/proxy/StoreProxy.h"
-#include "shell/LinkOpener.h"
+#include "views/LinkOpener.h"
+#include "views/ScreenLayouts.h"
 
 namespace views {
 
@@ -26,7 +26,7 @@ bool StoreController::openKind(int row, const QString &kind)
     const std::optional<StoreKind> k = StoreItemRule::kindNamed(kind);
     if (!r || !k || !r->group(*k).shown)
         return false;
-    return shell::LinkOpener::openWebAddress(r->target(*k));
+    return LinkOpener::openWebAddress(r->target(*k));
 }
 
 } // namespace views

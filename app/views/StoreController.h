@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScreenController.h"
-#include "StoreListModel.h"
+#include "views/ScreenController.h"
+#include "views/StoreListModel.h"
 
 #include <QUrl>
 

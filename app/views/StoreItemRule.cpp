@@ -1,6 +1,6 @@
-#include "StoreItemRule.h"
+#include "views/StoreItemRule.h"
 
-#include "PictureFileRule.h"
+#include "views/PictureFileRule.h"
 
 namespace views {
 

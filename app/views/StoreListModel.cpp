@@ -1,4 +1,4 @@
-#include "StoreListModel.h"
+#include "views/StoreListModel.h"
 
 namespace views {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordListModel.h"
-#include "StoreItemRule.h"
+#include "views/RecordListModel.h"
+#include "views/StoreItemRule.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "TreeLookup.h"
+#include "views/TreeLookup.h"
 
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"

@@ -1,6 +1,6 @@
 #include "Decoder.h"
 
-#include <text/Utf8.h>
+#include "text/Utf8.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "LocalSharedStore.h"
+#include "localstore/LocalSharedStore.h"
 
-#include "StoreFile.h"
-#include "StoreLocation.h"
+#include "localstore/StoreFile.h"
+#include "localstore/StoreLocation.h"
 
 #include <QDebug>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "SiteSearch.h"
+#include "localstore/SiteSearch.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "StoreFile.h"
+#include "localstore/StoreFile.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TreePieces.h"
+#include "localstore/TreePieces.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "StoreLocation.h"
+#include "localstore/StoreLocation.h"
 
 #include <QDir>
 #include <QStandardPaths>

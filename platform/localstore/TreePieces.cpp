@@ -1,4 +1,4 @@
-#include "TreePieces.h"
+#include "localstore/TreePieces.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "TreeSplitter.h"
+#include "localstore/TreeSplitter.h"
 
 #include <cstdio>
 #include <cstring>

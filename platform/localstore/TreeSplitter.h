@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonKeyMatcher.h"
+#include "localstore/JsonKeyMatcher.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "ProgressWatch.h"
+#include "remoting/ProgressWatch.h"
 
 #include <QNetworkReply>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RequestTimeouts.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QElapsedTimer>
 #include <QObject>

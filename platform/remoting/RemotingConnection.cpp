@@ -1,8 +1,8 @@
-#include "RemotingConnection.h"
+#include "remoting/RemotingConnection.h"
 
-#include "ProgressWatch.h"
-#include "RequestTimeouts.h"
-#include "SharedNetworkAccess.h"
+#include "remoting/ProgressWatch.h"
+#include "remoting/RequestTimeouts.h"
+#include "remoting/SharedNetworkAccess.h"
 
 #include "amf/Codec.h"
 #include "amf/Packet.h"

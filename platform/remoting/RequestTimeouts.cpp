@@ -1,4 +1,4 @@
-#include "RequestTimeouts.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QNetworkRequest>
 

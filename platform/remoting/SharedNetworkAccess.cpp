@@ -1,6 +1,6 @@
-#include "SharedNetworkAccess.h"
+#include "remoting/SharedNetworkAccess.h"
 
-#include "RequestTimeouts.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

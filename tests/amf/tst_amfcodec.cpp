@@ -1,4 +1,4 @@
-#include "AmfTestValues.h"
+#include "amf/AmfTestValues.h"
 
 #include <QTest>
 
@@ -13,21 +13,21 @@ namespace {
 enum class Reader { Amf3, Amf0, Packet };
 
 // The request of one store call, as sent by an AMF3 client.
-const char *const kR1 = "00 03 00 00 00 01"
+const char *const R1 = "00 03 00 00 00 01"
                         "00 13 73 74 6F 72 65 2E 67 65 74 53 74 6F 72 65 49 74 65 6D 73"
                         "00 02 2F 31 00 00 00 21 0A 00 00 00 01 11 0A 0B 01"
                         "13 73 65 73 73 69 6F 6E 49 64 06 03 73 0D 75 73 65 72 49 64 06 03 31 01";
 // The same call from an AMF0 client.
-const char *const kR0 = "00 00 00 00 00 01"
+const char *const R0 = "00 00 00 00 00 01"
                         "00 13 73 74 6F 72 65 2E 67 65 74 53 74 6F 72 65 49 74 65 6D 73"
                         "00 02 2F 31 00 00 00 24 0A 00 00 00 01 03"
                         "00 09 73 65 73 73 69 6F 6E 49 64 02 00 01 73"
                         "00 06 75 73 65 72 49 64 02 00 01 31 00 00 09";
 // A success whose result is ["x","y"], length field "unknown".
-const char *const kA1 = "00 03 00 00 00 01 00 0B 2F 31 2F 6F 6E 52 65 73 75 6C 74"
+const char *const A1 = "00 03 00 00 00 01 00 0B 2F 31 2F 6F 6E 52 65 73 75 6C 74"
                         "00 04 6E 75 6C 6C FF FF FF FF 11 09 05 01 06 03 78 06 03 79";
 // The fault {level:"error", code:"E1", description:"bad"}, length field "unknown".
-const char *const kF1 = "00 03 00 00 00 01 00 0B 2F 31 2F 6F 6E 53 74 61 74 75 73"
+const char *const F1 = "00 03 00 00 00 01 00 0B 2F 31 2F 6F 6E 53 74 61 74 75 73"
                         "00 04 6E 75 6C 6C FF FF FF FF 11 0A 0B 01 0B 6C 65 76 65 6C"
                         "06 0B 65 72 72 6F 72 09 63 6F 64 65 06 05 45 31"
                         "17 64 65 73 63 72 69 70 74 69 6F 6E 06 07 62 61 64 01";
@@ -238,10 +238,10 @@ private slots:
     {
         const auto first = amf::encodePacket(amf::makeRequest("store.getStoreItems", 1, storeArgument()));
         QCOMPARE(first.size(), std::size_t(68));
-        QCOMPARE(toQByteArray(first), hex(kR1));
+        QCOMPARE(toQByteArray(first), hex(R1));
 
         // The second call differs only in its response URI.
-        QByteArray second = hex(kR1);
+        QByteArray second = hex(R1);
         second[30] = '2';
         QCOMPARE(toQByteArray(amf::encodePacket(amf::makeRequest("store.getStoreItems", 2, storeArgument()))),
                  second);
@@ -251,8 +251,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("wire");
         QTest::addColumn<int>("version");
-        QTest::newRow("AMF3 client") << hex(kR1) << 3;
-        QTest::newRow("AMF0 client") << hex(kR0) << 0;
+        QTest::newRow("AMF3 client") << hex(R1) << 3;
+        QTest::newRow("AMF0 client") << hex(R0) << 0;
     }
 
     void requestsOfBothClientKindsDecode()
@@ -300,8 +300,8 @@ private slots:
         QTest::addColumn<QByteArray>("wire");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<Value>("body");
-        QTest::newRow("A1 result") << hex(kA1) << "onResult" << arr({str("x"), str("y")});
-        QTest::newRow("F1 fault") << hex(kF1) << "onStatus"
+        QTest::newRow("A1 result") << hex(A1) << "onResult" << arr({str("x"), str("y")});
+        QTest::newRow("F1 fault") << hex(F1) << "onStatus"
                                   << obj({{"level", str("error")}, {"code", str("E1")}, {"description", str("bad")}});
     }
 
@@ -474,7 +474,7 @@ private slots:
         QTest::newRow("truncated U29") << Reader::Amf3 << hex("04 FF FF") << QString("unexpected end of data");
         QTest::newRow("empty input") << Reader::Amf3 << QByteArray() << QString("unexpected end of data");
         QTest::newRow("trailing bytes") << Reader::Amf3 << hex("01 01") << QString("trailing bytes after the value");
-        QTest::newRow("packet with trailing bytes") << Reader::Packet << hex(kA1) + hex("00") << QString("trailing bytes after the packet");
+        QTest::newRow("packet with trailing bytes") << Reader::Packet << hex(A1) + hex("00") << QString("trailing bytes after the packet");
         QTest::newRow("17 messages") << Reader::Packet
                                      << hex("00 03 00 00 00 11") + repeat(hex("00 00 00 00 00 00 00 00 05"), 17) << QString("too many messages");
         QTest::newRow("envelope target not UTF-8")
@@ -533,10 +533,10 @@ private slots:
     void everyTruncatedPacketFails_data()
     {
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("R1") << hex(kR1);
-        QTest::newRow("R0") << hex(kR0);
-        QTest::newRow("A1") << hex(kA1);
-        QTest::newRow("F1") << hex(kF1);
+        QTest::newRow("R1") << hex(R1);
+        QTest::newRow("R0") << hex(R0);
+        QTest::newRow("A1") << hex(A1);
+        QTest::newRow("F1") << hex(F1);
     }
 
     void everyTruncatedPacketFails()

@@ -1,12 +1,12 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 // Social publishing: the three messages byte for byte, and for each pair of sharing switches
 // and kind of summary the exact Graph API requests (method, path, parameters, which token) in
 // the order issued, as they reach a small Graph API stand-in; which refusals count as an
 // invalid session, and the refused post going out again, the same, after a new login.
 #include "core/HttpFixture.h"
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
 #include "model/proxy/FBProxy.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/GraphClient.h"
 
@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 using model::proxy::FBProxy;
 using model::proxy::InformationSummary;
 using model::proxy::SiteSummary;
@@ -25,9 +25,9 @@ using model::proxy::UserProxy;
 
 namespace {
 
-const QString kPage = QStringLiteral("104732895521");
+const QString Page = QStringLiteral("104732895521");
 
-const QByteArray kExpired = R"({"error":{"message":"Error validating access token: Session has expired on Friday, 25-Dec-26 10:00:00 UTC.","type":"OAuthException","code":190,"error_subcode":463,"fbtrace_id":"AbC1"}})";
+const QByteArray Expired = R"({"error":{"message":"Error validating access token: Session has expired on Friday, 25-Dec-26 10:00:00 UTC.","type":"OAuthException","code":190,"error_subcode":463,"fbtrace_id":"AbC1"}})";
 
 // The token a request carries: its Authorization header's, else its access_token parameter.
 QString tokenOf(const HttpFixture::Request &r)
@@ -103,14 +103,14 @@ class TestFBProxy : public QObject
     bool m_pageTokenFails = false;
     // Requests carrying one of these tokens get this answer.
     QSet<QString> m_refusedTokens;
-    HttpFixture::Response m_refusal{400, kExpired};
+    HttpFixture::Response m_refusal{400, Expired};
 
     void configure(const QByteArray &extra = {})
     {
         const QString path = m_dir.filePath(QStringLiteral("t.conf"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("BirderFacebookID=" + kPage.toUtf8() + "\n" + extra);
+        f.write("BirderFacebookID=" + Page.toUtf8() + "\n" + extra);
         f.close();
         model::GlobalSettings::load({QStringLiteral("app"), QStringLiteral("--config"), path});
     }
@@ -150,7 +150,7 @@ private slots:
         configure();
         m_pageTokenFails = false;
         m_refusedTokens.clear();
-        m_refusal = {400, kExpired};
+        m_refusal = {400, Expired};
         m_graph = std::make_unique<HttpFixture>();
         m_graph->respond([this](const HttpFixture::Request &r) {
             HttpFixture::Response response;
@@ -161,7 +161,7 @@ private slots:
                 response.body = R"({"error":{"message":"(#100) Pages Read Engagement is needed","type":"OAuthException","code":100}})";
             } else if (r.method == "GET") {
                 // Each user token gets a page token of its own.
-                response.body = R"({"access_token":"PAGE-)" + tokenOf(r).toUtf8() + R"(","id":")" + kPage.toUtf8() + "\"}";
+                response.body = R"({"access_token":"PAGE-)" + tokenOf(r).toUtf8() + R"(","id":")" + Page.toUtf8() + "\"}";
             } else {
                 response.body = R"({"id":"104732895521_7781"})";
             }
@@ -175,7 +175,7 @@ private slots:
         UserProxy::setToken(QStringLiteral("USER-TOKEN"));
         ShareRecovery::instance().reset();
         // The shell's part: the login screen comes on show when it is wanted.
-        connect(&ShareRecovery::instance(), &ShareRecovery::loginWanted, this,
+        connect(&ShareRecovery::instance(), &ShareRecovery::loginRequested, this,
                 [] { ShareRecovery::instance().loginOpened(); });
     }
     void cleanup()
@@ -242,8 +242,8 @@ private slots:
             "Site Name: Laguna de Fuente de Piedra, Date: 2 May");
         const QString user = QStringLiteral(" [Bearer USER-TOKEN]");
         const QString meFeed = QStringLiteral("POST /v23.0/me/feed ");
-        const QString pageFeed = QStringLiteral("POST /v23.0/%1/feed ").arg(kPage);
-        const QString pageToken = QStringLiteral("GET /v23.0/%1 fields=access_token").arg(kPage) + user;
+        const QString pageFeed = QStringLiteral("POST /v23.0/%1/feed ").arg(Page);
+        const QString pageToken = QStringLiteral("GET /v23.0/%1 fields=access_token").arg(Page) + user;
 
         QTest::newRow("information, both off") << false << false << false << QStringList();
         QTest::newRow("information, own feed") << true << false << false << QStringList{meFeed + info + user};
@@ -277,8 +277,8 @@ private slots:
                     return i;
             return qsizetype(-1);
         };
-        const qsizetype pageToken = arrivedAt(QStringLiteral("GET"), QStringLiteral("/v23.0/") + kPage);
-        const qsizetype pagePost = arrivedAt(QStringLiteral("POST"), QStringLiteral("/v23.0/%1/feed").arg(kPage));
+        const qsizetype pageToken = arrivedAt(QStringLiteral("GET"), QStringLiteral("/v23.0/") + Page);
+        const qsizetype pagePost = arrivedAt(QStringLiteral("POST"), QStringLiteral("/v23.0/%1/feed").arg(Page));
         if (site && pagePost >= 0)
             QVERIFY2(pageToken >= 0 && pageToken < pagePost, "the page post reached the server before the page token request");
     }
@@ -314,14 +314,14 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("loginWanted");
+        QTest::addColumn<bool>("loginRequested");
         const auto error = [](int code, int subcode) {
             QByteArray b = R"({"error":{"message":"m","type":"OAuthException","code":)" + QByteArray::number(code);
             if (subcode)
                 b += R"(,"error_subcode":)" + QByteArray::number(subcode);
             return b + R"(,"fbtrace_id":"AbC1"}})";
         };
-        QTest::newRow("190, 463: expired") << 400 << kExpired << true;
+        QTest::newRow("190, 463: expired") << 400 << Expired << true;
         QTest::newRow("190, 460: password changed") << 400 << error(190, 460) << true;
         QTest::newRow("190, 467: logged out") << 400 << error(190, 467) << true;
         QTest::newRow("190, 458: app removed") << 400 << error(190, 458) << true;
@@ -341,20 +341,20 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(bool, loginWanted);
+        QFETCH(bool, loginRequested);
         m_refusedTokens = {QStringLiteral("USER-TOKEN")};
         m_refusal = {status, body};
         UserProxy::setAddToStream(true);
         UserProxy::setAddBirderStream(false);
         FBProxy::setInfo(sampleInfo());
-        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginRequested);
         QSignalSpy answered(m_network.get(), &QNetworkAccessManager::finished);
         FBProxy::SendInfo();
         // The client's handler runs in the same emission as the access manager's notice.
         QVERIFY(answered.wait(10000));
-        QCOMPARE(wanted.size(), loginWanted ? 1 : 0);
-        QCOMPARE(ShareRecovery::instance().waitingPosts(), loginWanted ? 1 : 0);
-        QCOMPARE(UserProxy::Token(), loginWanted ? std::nullopt : std::optional<QString>(QStringLiteral("USER-TOKEN")));
+        QCOMPARE(wanted.size(), loginRequested ? 1 : 0);
+        QCOMPARE(ShareRecovery::instance().waitingPosts(), loginRequested ? 1 : 0);
+        QCOMPARE(UserProxy::Token(), loginRequested ? std::nullopt : std::optional<QString>(QStringLiteral("USER-TOKEN")));
         QCOMPARE(ShareRecovery::instance().notice(), QString());
     }
 
@@ -371,9 +371,9 @@ private slots:
 
         const QString info = QStringLiteral("message=") + FBProxy::informationMessage(sampleInfo());
         const QString meFeed = QStringLiteral("POST /v23.0/me/feed ");
-        const QString pageFeed = QStringLiteral("POST /v23.0/%1/feed ").arg(kPage);
+        const QString pageFeed = QStringLiteral("POST /v23.0/%1/feed ").arg(Page);
         const QString user = QStringLiteral(" [Bearer NEW-TOKEN]");
-        const QStringList pagePost{QStringLiteral("GET /v23.0/%1 fields=access_token").arg(kPage) + user,
+        const QStringList pagePost{QStringLiteral("GET /v23.0/%1 fields=access_token").arg(Page) + user,
                                    pageFeed + "access_token=PAGE-NEW-TOKEN&message=" + FBProxy::pageSiteMessage(sampleSite())
                                        + " [no header]"};
         QTest::newRow("information, own feed") << true << false << false << "USER-TOKEN" << QStringList{meFeed + info + user};
@@ -395,7 +395,7 @@ private slots:
         UserProxy::setAddBirderStream(pageFeed);
         FBProxy::setInfo(sampleInfo());
         FBProxy::setSite(sampleSite());
-        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginRequested);
         QSignalSpy answered(m_network.get(), &QNetworkAccessManager::finished);
         site ? FBProxy::SendSiteInfo() : FBProxy::SendInfo();
         QVERIFY(wanted.wait(10000));
@@ -425,7 +425,7 @@ private slots:
         UserProxy::setAddToStream(true);
         UserProxy::setAddBirderStream(true);
         FBProxy::setSite(sampleSite());
-        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginRequested);
         QSignalSpy answered(m_network.get(), &QNetworkAccessManager::finished);
         FBProxy::SendSiteInfo();
         QTRY_COMPARE_WITH_TIMEOUT(ShareRecovery::instance().waitingPosts(), 2, 10000);
@@ -439,7 +439,7 @@ private slots:
         for (qsizetype i = 2; i < m_graph->requests().size(); ++i)
             again << QString::fromLatin1(m_graph->requests().at(i).method + ' ' + m_graph->requests().at(i).path) + ' ' + tokenOf(m_graph->requests().at(i));
         again.sort();
-        QCOMPARE(again, (QStringList{"GET /v23.0/" + kPage + " NEW-TOKEN", "POST /v23.0/" + kPage + "/feed PAGE-NEW-TOKEN",
+        QCOMPARE(again, (QStringList{"GET /v23.0/" + Page + " NEW-TOKEN", "POST /v23.0/" + Page + "/feed PAGE-NEW-TOKEN",
                                      "POST /v23.0/me/feed NEW-TOKEN"}));
         QCOMPARE(wanted.size(), 1);
     }
@@ -470,7 +470,7 @@ private slots:
         UserProxy::setAddToStream(true);
         UserProxy::setAddBirderStream(false);
         FBProxy::setInfo(sampleInfo());
-        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&ShareRecovery::instance(), &ShareRecovery::loginRequested);
         FBProxy::SendInfo();
         QVERIFY(wanted.wait(10000));
         UserProxy::setToken(QStringLiteral("NEW-TOKEN"));

@@ -1,14 +1,14 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 // The summaries the forms hand to FBProxy.
-#include "model/FormSummaries.h"
+#include "flows/FormSummaries.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
 #include <QTest>
 
 using namespace valueObjects;
-using model::FormSummaries::countryNumbered;
-using model::FormSummaries::wholeNumber;
+using flows::FormSummaries::countryNumbered;
+using flows::FormSummaries::wholeNumber;
 
 namespace {
 CountriesPtr country(Text name, Text index)
@@ -77,7 +77,7 @@ private slots:
         const CountryTree tree = CountriesList::create({::country("Spain", "1"), ::country("Kenya", "03"),
                                                         ::country("Peru", "3"), ::country("Chile", "x")});
         const model::CommentInputs inputs{QStringLiteral("1 May"), QStringLiteral("Flamingos"), QStringLiteral("Ana")};
-        const auto summary = model::FormSummaries::information(inputs, site("Lake Nakuru", "Rift Valley", siteCountry), tree);
+        const auto summary = flows::FormSummaries::information(inputs, site("Lake Nakuru", "Rift Valley", siteCountry), tree);
         QCOMPARE(shown(summary.country), country);
         // The site's name, not its location field.
         QCOMPARE(shown(summary.location), QStringLiteral("Lake Nakuru"));
@@ -88,12 +88,12 @@ private slots:
     void informationSummaryWithoutTreeOrSite()
     {
         const model::CommentInputs empty;
-        const auto noTree = model::FormSummaries::information(empty, site("Doñana", Text(), "1"), nullptr);
+        const auto noTree = flows::FormSummaries::information(empty, site("Doñana", Text(), "1"), nullptr);
         QCOMPARE(shown(noTree.country), QStringLiteral("<absent>"));
         QCOMPARE(shown(noTree.location), QStringLiteral("Doñana"));
         // Empty inputs travel as empty texts, not as absent fields.
         QCOMPARE(shown(noTree.info), QString());
-        const auto noSite = model::FormSummaries::information(empty, nullptr, CountriesList::create({country("Spain", "0")}));
+        const auto noSite = flows::FormSummaries::information(empty, nullptr, CountriesList::create({country("Spain", "0")}));
         QCOMPARE(shown(noSite.country), QStringLiteral("<absent>"));
         QCOMPARE(shown(noSite.location), QStringLiteral("<absent>"));
         QCOMPARE(countryNumbered(nullptr, 0), CountriesPtr());
@@ -102,15 +102,15 @@ private slots:
     void siteSummaryTakesTheRecordsCountryName()
     {
         const model::SiteInputs inputs{"Laguna", "2 May", "Cranes", "Reed beds", "Near Antequera", "Ana"};
-        const auto summary = model::FormSummaries::site(inputs, country("Spain", "7"));
+        const auto summary = flows::FormSummaries::site(inputs, country("Spain", "7"));
         QCOMPARE(shown(summary.site), QStringLiteral("Laguna"));
         QCOMPARE(shown(summary.date), QStringLiteral("2 May"));
         QCOMPARE(shown(summary.comment), QStringLiteral("Cranes"));
         QCOMPARE(shown(summary.description), QStringLiteral("Reed beds"));
         QCOMPARE(shown(summary.location), QStringLiteral("Near Antequera"));
         QCOMPARE(shown(summary.country), QStringLiteral("Spain"));
-        QCOMPARE(shown(model::FormSummaries::site(inputs, country(Text(), "7")).country), QStringLiteral("<absent>"));
-        QCOMPARE(shown(model::FormSummaries::site(inputs, nullptr).country), QStringLiteral("<absent>"));
+        QCOMPARE(shown(flows::FormSummaries::site(inputs, country(Text(), "7")).country), QStringLiteral("<absent>"));
+        QCOMPARE(shown(flows::FormSummaries::site(inputs, nullptr).country), QStringLiteral("<absent>"));
     }
 };
 

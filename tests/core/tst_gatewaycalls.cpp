@@ -5,7 +5,7 @@
 #include "model/RemotingAnswer.h"
 #include "model/SubmissionState.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QTemporaryFile>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "model/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,11 +59,11 @@ private slots:
     void configPathChoice()
     {
         qputenv("TARVELO_CONFIG", "/from/env.conf");
-        QCOMPARE(model::ConfigurationFile::locate({"app", "--config", "/a.conf"}), QStringLiteral("/a.conf"));
-        QCOMPARE(model::ConfigurationFile::locate({"app", "--config=/b.conf"}), QStringLiteral("/b.conf"));
-        QCOMPARE(model::ConfigurationFile::locate({"app"}), QStringLiteral("/from/env.conf"));
+        QCOMPARE(services::tarvelo::ConfigurationFile::locate({"app", "--config", "/a.conf"}), QStringLiteral("/a.conf"));
+        QCOMPARE(services::tarvelo::ConfigurationFile::locate({"app", "--config=/b.conf"}), QStringLiteral("/b.conf"));
+        QCOMPARE(services::tarvelo::ConfigurationFile::locate({"app"}), QStringLiteral("/from/env.conf"));
         qunsetenv("TARVELO_CONFIG");
-        QVERIFY(model::ConfigurationFile::locate({"app"}).endsWith("tarvelo/tarvelo.conf"));
+        QVERIFY(services::tarvelo::ConfigurationFile::locate({"app"}).endsWith("tarvelo/tarvelo.conf"));
     }
 };
 

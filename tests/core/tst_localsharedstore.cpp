@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "localstore/StoreFile.h"
@@ -29,8 +29,8 @@ Q_DECLARE_METATYPE(platform::TreeIndex)
 
 namespace {
 
-const QString kPiecesStore = QStringLiteral("Pieces");
-const QString kIndexEntry = QStringLiteral("BirdData");
+const QString PiecesStore = QStringLiteral("Pieces");
+const QString IndexEntry = QStringLiteral("BirdData");
 
 // Site n of tree t, every text telling both apart; a site of tree 9 has no comments array.
 SitePiece sitePiece(int tree, int n, std::size_t commentsBytes = 40)
@@ -146,8 +146,8 @@ int runChild(const QString &mode)
 {
     if (mode != QLatin1String("read-only"))
         return 2;
-    LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
-    const std::string *bytes = store.storedBytes(kIndexEntry);
+    LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
+    const std::string *bytes = store.storedBytes(IndexEntry);
     const auto index = bytes ? TreeIndex::decode(*bytes) : std::nullopt;
     if (!index)
         return 3;
@@ -160,7 +160,7 @@ int runChild(const QString &mode)
     for (const SitePiece &piece : mixed ? *mixed : std::vector<SitePiece>())
         std::printf(" %s", piece.siteIndex.c_str());
     store.keepOnlyPieces(*added);
-    store.set(kIndexEntry, {}, indexOf(*added));
+    store.set(IndexEntry, {}, indexOf(*added));
     std::printf("\nflushed: %d\n", store.flush() ? 1 : 0);
     std::printf("new tree: %s\n", qPrintable(mismatch(store, *added, sitePieces(2, 0, 2)).isEmpty() ? QStringLiteral("whole") : QStringLiteral("broken")));
     std::fflush(stdout);
@@ -188,9 +188,9 @@ private slots:
         qputenv("TARVELO_DATA_DIR", m_dir.filePath(QStringLiteral("stores")).toUtf8());
         LocalSharedStore::closeAll();
         LocalSharedStore::setLockTimeout(5000);
-        QFile::remove(StoreLocation::filePathFor(kPiecesStore));
-        QFile::remove(StoreLocation::filePathFor(kPiecesStore) + QStringLiteral("-wal"));
-        QFile::remove(StoreLocation::filePathFor(kPiecesStore) + QStringLiteral("-shm"));
+        QFile::remove(StoreLocation::filePathFor(PiecesStore));
+        QFile::remove(StoreLocation::filePathFor(PiecesStore) + QStringLiteral("-wal"));
+        QFile::remove(StoreLocation::filePathFor(PiecesStore) + QStringLiteral("-shm"));
     }
 
     void fileNameStaysInsideTheFolder_data()
@@ -367,7 +367,7 @@ private slots:
 
     void piecesComeBackInTheOrderAsked()
     {
-        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
         std::vector<SitePiece> added = sitePieces(1, 0, 3);
         added.push_back(sitePiece(1, 3, 3 * StoreFile::IncrementalWriteBytes)); // written in place
         added.push_back(sitePiece(9, 4)); // no comments array
@@ -397,16 +397,16 @@ private slots:
         QVERIFY(!store.addSitePieces({sitePiece(1, 7), outside}));
 
         LocalSharedStore::closeAll();
-        QCOMPARE(mismatch(LocalSharedStore::open(kPiecesStore), asked, expected), QString());
-        QCOMPARE(idsOnDevice(kPiecesStore), asText(ids));
+        QCOMPARE(mismatch(LocalSharedStore::open(PiecesStore), asked, expected), QString());
+        QCOMPARE(idsOnDevice(PiecesStore), asText(ids));
     }
 
     void keepOnlyPiecesRemovesTheRestWithTheIndex()
     {
-        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
         const std::vector<std::int64_t> oldTree = *store.addSitePieces(sitePieces(1, 0, 3));
         store.keepOnlyPieces(oldTree);
-        store.set(kIndexEntry, {}, indexOf(oldTree));
+        store.set(IndexEntry, {}, indexOf(oldTree));
         QVERIFY(store.flush());
 
         // The next tree arrives in two batches; a piece of the one after it comes in once the
@@ -414,9 +414,9 @@ private slots:
         const std::vector<std::int64_t> newTree = joined(*store.addSitePieces(sitePieces(2, 0, 2)),
                                                          *store.addSitePieces(sitePieces(2, 2, 2)));
         store.keepOnlyPieces(newTree);
-        store.set(kIndexEntry, {}, indexOf(newTree));
+        store.set(IndexEntry, {}, indexOf(newTree));
         const std::vector<std::int64_t> later = *store.addSitePieces(sitePieces(3, 0, 1));
-        const QString file = StoreLocation::filePathFor(kPiecesStore);
+        const QString file = StoreLocation::filePathFor(PiecesStore);
 
         {
             // Another program holds the write lock: the write fails and the device keeps the
@@ -433,14 +433,14 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         LocalSharedStore::setLockTimeout(5000);
-        QCOMPARE(idsOnDevice(kPiecesStore), asText(joined(joined(oldTree, newTree), later)));
-        QCOMPARE(TestHome::storedEntry(file, kIndexEntry), QByteArray::fromStdString(indexOf(oldTree)));
+        QCOMPARE(idsOnDevice(PiecesStore), asText(joined(joined(oldTree, newTree), later)));
+        QCOMPARE(TestHome::storedEntry(file, IndexEntry), QByteArray::fromStdString(indexOf(oldTree)));
         QCOMPARE(mismatch(store, oldTree, sitePieces(1, 0, 3)), QString());
 
         // The next flush carries the list again.
         QVERIFY(store.flush());
-        QCOMPARE(idsOnDevice(kPiecesStore), asText(joined(newTree, later)));
-        QCOMPARE(TestHome::storedEntry(file, kIndexEntry), QByteArray::fromStdString(indexOf(newTree)));
+        QCOMPARE(idsOnDevice(PiecesStore), asText(joined(newTree, later)));
+        QCOMPARE(TestHome::storedEntry(file, IndexEntry), QByteArray::fromStdString(indexOf(newTree)));
         QCOMPARE(mismatch(store, newTree, sitePieces(2, 0, 4)), QString());
         QCOMPARE(mismatch(store, later, sitePieces(3, 0, 1)), QString());
         QVERIFY(!store.readSiteHeads({oldTree.front()}));
@@ -450,33 +450,33 @@ private slots:
     {
         std::vector<std::int64_t> stored;
         {
-            LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+            LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
             stored = *store.addSitePieces(sitePieces(1, 0, 2));
             store.keepOnlyPieces(stored);
-            store.set(kIndexEntry, {}, indexOf(stored));
+            store.set(IndexEntry, {}, indexOf(stored));
             QVERIFY(store.flush());
             // The run ends before the index of its next tree.
             QVERIFY(store.addSitePieces(sitePieces(2, 0, 3)));
         }
         LocalSharedStore::closeAll();
-        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
-        QCOMPARE(idsOnDevice(kPiecesStore).size(), 5);
-        const auto index = TreeIndex::decode(*store.storedBytes(kIndexEntry));
+        LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
+        QCOMPARE(idsOnDevice(PiecesStore).size(), 5);
+        const auto index = TreeIndex::decode(*store.storedBytes(IndexEntry));
         QVERIFY(index);
         QCOMPARE(index->countries.front().sites, stored);
         QCOMPARE(mismatch(store, stored, sitePieces(1, 0, 2)), QString());
 
         // Kept before this run added anything: what the file held is all the list could know of.
         store.keepOnlyPieces(stored);
-        store.set(kIndexEntry, {}, indexOf(stored));
+        store.set(IndexEntry, {}, indexOf(stored));
         QVERIFY(store.flush());
-        QCOMPARE(idsOnDevice(kPiecesStore), asText(stored));
+        QCOMPARE(idsOnDevice(PiecesStore), asText(stored));
         const std::vector<std::int64_t> next = *store.addSitePieces(sitePieces(3, 0, 2));
         QVERIFY(next.front() > stored.back());
         store.keepOnlyPieces(next);
-        store.set(kIndexEntry, {}, indexOf(next));
+        store.set(IndexEntry, {}, indexOf(next));
         QVERIFY(store.flush());
-        QCOMPARE(idsOnDevice(kPiecesStore), asText(next));
+        QCOMPARE(idsOnDevice(PiecesStore), asText(next));
     }
 
     void versionOneFileIsUpgradedWithItsEntries()
@@ -497,8 +497,8 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
         LocalSharedStore &store = LocalSharedStore::open(QStringLiteral("Old"));
-        QVERIFY(store.storedBytes(kIndexEntry));
-        QCOMPARE(*store.storedBytes(kIndexEntry), std::string("[{\"index\":\"1\"}]"));
+        QVERIFY(store.storedBytes(IndexEntry));
+        QCOMPARE(*store.storedBytes(IndexEntry), std::string("[{\"index\":\"1\"}]"));
         QCOMPARE(*store.storedBytes(QStringLiteral("StoreData")), std::string("[]"));
         QCOMPARE(query(file, QStringLiteral("PRAGMA user_version")), QStringList{QString::number(StoreFile::SchemaVersion)});
         const auto ids = store.addSitePieces(sitePieces(1, 0, 2));
@@ -513,12 +513,12 @@ private slots:
         const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
         QVERIFY(TestHome::write(blocker, "not a folder"));
         qputenv("TARVELO_DATA_DIR", (blocker + QStringLiteral("/stores")).toUtf8());
-        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
 
         const std::vector<std::int64_t> oldTree = *store.addSitePieces(sitePieces(1, 0, 3));
         QVERIFY(std::all_of(oldTree.begin(), oldTree.end(), [](std::int64_t id) { return id < 0; }));
         store.keepOnlyPieces(oldTree);
-        store.set(kIndexEntry, {}, indexOf(oldTree));
+        store.set(IndexEntry, {}, indexOf(oldTree));
         QVERIFY(!store.flush());
         QCOMPARE(mismatch(store, oldTree, sitePieces(1, 0, 3)), QString());
 
@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(mismatch(store, joined(oldTree, newTree), joined(sitePieces(1, 0, 3), sitePieces(2, 0, 2))), QString());
 
         store.keepOnlyPieces(newTree);
-        store.set(kIndexEntry, {}, indexOf(newTree));
+        store.set(IndexEntry, {}, indexOf(newTree));
         const std::vector<std::int64_t> later = *store.addSitePieces(sitePieces(3, 0, 1));
         QVERIFY(!store.flush());
         QCOMPARE(mismatch(store, newTree, sitePieces(2, 0, 2)), QString());
@@ -540,10 +540,10 @@ private slots:
 
     void piecesKeptInMemoryReachTheDeviceWithTheirIndex()
     {
-        LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+        LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
         const std::vector<std::int64_t> oldTree = *store.addSitePieces(sitePieces(1, 0, 2));
         store.keepOnlyPieces(oldTree);
-        store.set(kIndexEntry, {}, indexOf(oldTree));
+        store.set(IndexEntry, {}, indexOf(oldTree));
         QVERIFY(store.flush());
 
         std::vector<SitePiece> pieces = sitePieces(2, 0, 2);
@@ -552,7 +552,7 @@ private slots:
         {
             // Another program holds the write lock while the tree arrives.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-            db.setDatabaseName(StoreLocation::filePathFor(kPiecesStore));
+            db.setDatabaseName(StoreLocation::filePathFor(PiecesStore));
             QVERIFY(db.open());
             QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
             LocalSharedStore::setLockTimeout(50);
@@ -567,13 +567,13 @@ private slots:
         QCOMPARE(mismatch(store, newTree, pieces), QString());
 
         store.keepOnlyPieces(newTree);
-        store.set(kIndexEntry, {}, indexOf(newTree));
+        store.set(IndexEntry, {}, indexOf(newTree));
         QVERIFY(store.flush());
-        QCOMPARE(idsOnDevice(kPiecesStore), asText(newTree));
+        QCOMPARE(idsOnDevice(PiecesStore), asText(newTree));
 
         LocalSharedStore::closeAll();
-        LocalSharedStore &again = LocalSharedStore::open(kPiecesStore);
-        const auto index = TreeIndex::decode(*again.storedBytes(kIndexEntry));
+        LocalSharedStore &again = LocalSharedStore::open(PiecesStore);
+        const auto index = TreeIndex::decode(*again.storedBytes(IndexEntry));
         QVERIFY(index);
         QCOMPARE(index->countries.front().sites, newTree);
         QCOMPARE(mismatch(again, newTree, pieces), QString());
@@ -583,10 +583,10 @@ private slots:
     {
         std::vector<std::int64_t> stored;
         {
-            LocalSharedStore &store = LocalSharedStore::open(kPiecesStore);
+            LocalSharedStore &store = LocalSharedStore::open(PiecesStore);
             stored = *store.addSitePieces(sitePieces(1, 0, 2));
             store.keepOnlyPieces(stored);
-            store.set(kIndexEntry, {}, indexOf(stored));
+            store.set(IndexEntry, {}, indexOf(stored));
             QVERIFY(store.flush());
         }
         LocalSharedStore::closeAll();
@@ -596,8 +596,8 @@ private slots:
         QFile::setPermissions(outer.path(), readOnly | QFile::WriteOwner);
         const QString folder = outer.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(folder));
-        const QString copy = folder + QLatin1Char('/') + StoreLocation::fileNameFor(kPiecesStore);
-        QVERIFY(QFile::copy(StoreLocation::filePathFor(kPiecesStore), copy));
+        const QString copy = folder + QLatin1Char('/') + StoreLocation::fileNameFor(PiecesStore);
+        QVERIFY(QFile::copy(StoreLocation::filePathFor(PiecesStore), copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         QFile::setPermissions(folder, readOnly);
 

@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 
 #include "AirLogger/Logger.h"
 

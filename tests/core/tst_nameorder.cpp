@@ -1,6 +1,6 @@
 // The order of country and site names shared by the server and the app: accents and case
 // aside, then the exact bytes.
-#include <text/NameOrder.h>
+#include "text/NameOrder.h"
 
 #include <QTest>
 

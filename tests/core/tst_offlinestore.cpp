@@ -1,13 +1,13 @@
-#include "StoreProxyTestAccess.h"
-#include "TestHome.h"
+#include "core/StoreProxyTestAccess.h"
+#include "core/TestHome.h"
 
 #include "AirLogger/Logger.h"
 #include "localstore/LocalSharedStore.h"
-#include "model/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreItemsJson.h"
 #include "model/proxy/StoreProxy.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
@@ -33,11 +33,11 @@ using valueObjects::StoreItemList;
 
 namespace {
 
-const QString fixturePath = QStringLiteral(TARVELO_TEST_DATA "/store/tree.json");
+const QString FixturePath = QStringLiteral(TARVELO_TEST_DATA "/store/tree.json");
 
 CountryTree fixtureTree()
 {
-    const QByteArray bytes = TestHome::read(fixturePath);
+    const QByteArray bytes = TestHome::read(FixturePath);
     auto decoded = services::tarvelo::JsonFilter::decodeCountries(std::string_view(bytes.constData(), bytes.size()));
     if (!decoded.ok())
         qFatal("fixture does not decode: %s", qPrintable(decoded.error));
@@ -131,7 +131,7 @@ private:
     {
         const QString conf = m_home.path() + QStringLiteral("/app%1.conf").arg(++m_run);
         TestHome::write(conf, id.isEmpty() ? QByteArray() : "ApplicationID=" + id.toUtf8() + '\n');
-        model::ConfigurationFile::loadFile(conf);
+        services::tarvelo::ConfigurationFile::loadFile(conf);
         GlobalSettings::reload();
     }
 
@@ -229,7 +229,7 @@ private slots:
     // the tag in one go and audits, and only then reports back.
     void backgroundAssignmentWritesBehind()
     {
-        const QByteArray json = TestHome::read(fixturePath);
+        const QByteArray json = TestHome::read(FixturePath);
         const CountryTree tree = fixtureTree();
         QObject receiver;
         std::optional<bool> written;

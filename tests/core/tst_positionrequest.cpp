@@ -1,6 +1,6 @@
 // One request for the user's position, answered by recorded NMEA files replayed through Qt
 // Positioning's nmea plugin: a fix, a receiver without one, a file that is not there.
-#include "model/ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "model/PositionRequest.h"
 
 #include <QDir>
@@ -110,7 +110,7 @@ private:
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write("PositionSourceFile=\"" + file.toUtf8() + "\"\n");
         config.close();
-        model::ConfigurationFile::loadFile(path);
+        services::tarvelo::ConfigurationFile::loadFile(path);
     }
 
     QTemporaryDir m_dir;

@@ -10,7 +10,7 @@
 #include "valueObjects/SetSightingReturn.h"
 #include "valueObjects/Sites.h"
 
-#include <amf/Codec.h>
+#include "amf/Codec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/UserProxy.h"
 

@@ -2,7 +2,7 @@
 // asked for and when not, what a login's outcome does to the waiting posts, and the notice.
 #include "core/TestHome.h"
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/SessionRecord.h"
 
@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 using model::proxy::UserProxy;
 
 class TestShareRecovery : public QObject
@@ -35,7 +35,7 @@ private slots:
         m_shellShowsLogin = true;
         UserProxy::setToken(QStringLiteral("OLD"));
         social::HeldSession::clear();
-        connect(&recovery, &ShareRecovery::loginWanted, this, [this] {
+        connect(&recovery, &ShareRecovery::loginRequested, this, [this] {
             if (m_shellShowsLogin)
                 recovery.loginOpened();
         });
@@ -45,7 +45,7 @@ private slots:
     void aTokenFromALaterLoginSendsAtOnce()
     {
         UserProxy::setToken(QStringLiteral("NEW"));
-        QSignalSpy wanted(&recovery, &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&recovery, &ShareRecovery::loginRequested);
         recovery.refused(QStringLiteral("OLD"), false, countResend());
         QCOMPARE(m_resent, 1);
         QCOMPARE(wanted.size(), 0);
@@ -65,7 +65,7 @@ private slots:
     {
         // A form has shown its own login already.
         recovery.loginOpened();
-        QSignalSpy wanted(&recovery, &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&recovery, &ShareRecovery::loginRequested);
         recovery.refused(QStringLiteral("OLD"), false, countResend());
         recovery.refused(QStringLiteral("OLD"), false, countResend());
         QCOMPARE(wanted.size(), 0);
@@ -98,7 +98,7 @@ private slots:
 
     void aLateRefusalAfterTheCancelIsNotSharedEither()
     {
-        QSignalSpy wanted(&recovery, &ShareRecovery::loginWanted);
+        QSignalSpy wanted(&recovery, &ShareRecovery::loginRequested);
         QSignalSpy notices(&recovery, &ShareRecovery::noticeChanged);
         recovery.refused(QStringLiteral("OLD"), false, countResend());
         recovery.loginClosed();

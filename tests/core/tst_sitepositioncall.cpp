@@ -1,13 +1,13 @@
 // A new site's position in "sites.createSite": two numbers after the texts when the user took
 // one, nothing at all otherwise, and kept with the site while it waits in the outbox.
-#include "TestHome.h"
+#include "core/TestHome.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
-#include "model/Outbox.h"
+#include "flows/Outbox.h"
 
-#include <amf/Amf.h>
+#include "amf/Amf.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace model;
+using namespace flows;
 
 namespace {
 std::vector<std::string> memberNames(const amf::Value &object)

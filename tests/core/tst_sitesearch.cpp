@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "core/TestHome.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "localstore/SiteSearch.h"

@@ -2,16 +2,17 @@
 #include "services/tarvelo/JsonFilter.h"
 #include "services/tarvelo/Tarvelo.h"
 
-#include "GzipBombs.h"
-#include "HttpFixture.h"
-#include "TestHome.h"
-#include "SettledThreads.h"
-#include "UntrustedTlsServer.h"
+#include "core/GzipBombs.h"
+#include "core/HttpFixture.h"
+#include "core/SettledThreads.h"
+#include "core/TestHome.h"
+#include "core/UntrustedTlsServer.h"
 #include "localstore/LocalSharedStore.h"
 #include "memory/ProcessMemory.h"
-#include "model/ConfigurationFile.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/HeldCountries.h"
 #include "remoting/RequestTimeouts.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
@@ -230,6 +231,7 @@ private slots:
         LocalNetwork network(QUrl(server.baseUrl()));
         Tarvelo service(&network);
 
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         const QString &a0 = arguments.value(0);
         const QString &a1 = arguments.value(1);
         const QString &a2 = arguments.value(2);
@@ -287,12 +289,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("DataServiceBaseUrl=https://birds.example/api/\n");
         file.close();
-        model::ConfigurationFile::loadFile(path);
+        services::tarvelo::ConfigurationFile::loadFile(path);
 
         _Super_Tarvelo::setDataServiceBaseUrl(QString());
         QCOMPARE(_Super_Tarvelo::DataServiceBaseUrl(), QStringLiteral("https://birds.example/api/"));
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         QCOMPARE(service.operation(QStringLiteral("getCountries"))->url, QStringLiteral("https://birds.example/api/countries"));
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
         QCOMPARE(_Super_Tarvelo::DataServiceBaseUrl(), QString::fromLatin1(Base));
@@ -306,6 +309,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
 
         // The callers' order: attach, call, bind; the handler detaches itself first.
@@ -396,6 +400,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
         getCountriesResult.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
         const Outcome outcome = awaitOutcome(service);
@@ -464,6 +469,7 @@ private slots:
         });
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder holder;
         holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
         QVERIFY(awaitOutcome(service).isResult);
@@ -505,6 +511,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.setMaxAnswerBytes(8192);
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         const Outcome outcome = awaitOutcome(service);
@@ -578,6 +585,7 @@ private slots:
         });
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         if (maxAnswerBytes > 0)
             service.setMaxAnswerBytes(maxAnswerBytes);
         const PeakMemory peak;
@@ -627,6 +635,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.setMaxAnswerBytes(4096);
         CallResponder getCountriesResult;
 
@@ -661,6 +670,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         const QString secret = QStringLiteral("fedcba9876543210fedcba98765432");
         service.getCountries(QStringLiteral("1"), secret);
         const Outcome outcome = awaitOutcome(service);
@@ -698,6 +708,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
         const Outcome outcome = awaitOutcome(service);
         QVERIFY(!outcome.isResult);
@@ -768,6 +779,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.send(operation, {QStringLiteral("1"), QStringLiteral("s")});
         const Outcome outcome = awaitOutcome(service);
         QCOMPARE(outcome.isResult, fault.isEmpty());
@@ -786,6 +798,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         const Outcome outcome = awaitOutcome(service);
         QVERIFY(!outcome.isResult);
@@ -799,11 +812,31 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(QStringLiteral(""));
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         QSignalSpy faults(&service, &_Super_Tarvelo::fault);
         service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
         QCOMPARE(faults.size(), 0); // announced later, never from inside the call
         QVERIFY(faults.wait(5000));
         QCOMPARE(faults.first().first().value<Fault>().kind, Fault::Kind::BadRequest);
+        _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
+    }
+
+    // The tree is taken in against the tree held: a service that holds none refuses the call
+    // before anything goes out, where it would have nothing to write the answer into.
+    void countryTreeWithoutAHeldTreeIsAFault()
+    {
+        HttpFixture server;
+        server.respond(HttpFixture::Response{200, readData("countries-small.json")});
+        _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
+        QNetworkAccessManager network;
+        Tarvelo service(&network);
+        QSignalSpy faults(&service, &_Super_Tarvelo::fault);
+        service.getCountries(QStringLiteral("1"), QStringLiteral("s"));
+        QVERIFY(faults.wait(5000));
+        const Fault fault = faults.first().first().value<Fault>();
+        QCOMPARE(fault.kind, Fault::Kind::BadRequest);
+        QCOMPARE(fault.operation, QStringLiteral("getCountries"));
+        QVERIFY(server.requests().isEmpty());
         _Super_Tarvelo::setDataServiceBaseUrl(QString::fromLatin1(Base));
     }
 
@@ -814,6 +847,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
 
         int faultCalls = 0;
@@ -849,6 +883,7 @@ private slots:
         CallResponder holder;
         {
             Tarvelo service(&network);
+            service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
             holder.setToken(service.getCountries(QStringLiteral("1"), QStringLiteral("s")));
         } // gone before the answer: nobody is left to announce it
         QTest::qWait(200);
@@ -884,6 +919,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         service.setSight(sites, id, comment);
         const Outcome outcome = awaitOutcome(service);
         if (path.isEmpty()) {
@@ -906,6 +942,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder holder;
         holder.setToken(service.setSighting(QStringLiteral("1"), QStringLiteral("s"), QStringLiteral("x y"), QStringLiteral("a&b=c+d")));
         const Outcome outcome = awaitOutcome(service);
@@ -932,6 +969,7 @@ private slots:
         _Super_Tarvelo::setDataServiceBaseUrl(server.baseUrl());
         QNetworkAccessManager network;
         Tarvelo service(&network);
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
 
         service.getSites(QStringLiteral("1"), QStringLiteral("s"));
         Outcome outcome = awaitOutcome(service);

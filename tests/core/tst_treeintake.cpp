@@ -1,7 +1,7 @@
 // The country tree taken in piece by piece: a whole answer split site by site (in any chunks,
 // plain or gzip), a changes answer applied to the tree held, and what a start reads of the
 // stored pieces.
-#include "TestHome.h"
+#include "core/TestHome.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "model/TestDBData.h"
@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-const QString smallTreePath = QStringLiteral(TARVELO_TEST_DATA "/countries-small.json");
+const QString SmallTreePath = QStringLiteral(TARVELO_TEST_DATA "/countries-small.json");
 
 CountryTree decoded(std::string_view json)
 {
@@ -74,7 +74,7 @@ TreeIntakeResult takeIn(const std::string &bytes, std::size_t chunk, bool gzip, 
 // Every list read, so the tree compares whole.
 CountryTree loadedTree(const platform::TreeIndex &index) { return CountriesProxy::TreeOf(index); }
 
-const std::string heldTree = "[{\"sessionStatus\":\"VALID\",\"sites\":["
+const std::string HeldTree = "[{\"sessionStatus\":\"VALID\",\"sites\":["
                              "{\"site\":\"Ebro\",\"index\":\"1\",\"location\":\"Tarragona\",\"description\":\"Delta\",\"country\":\"1\",\"comments\":[{\"index\":\"10\",\"author\":\"Ana\",\"comment\":\"Flamingos\",\"site\":\"1\"}]},"
                              "{\"site\":\"Doñana\",\"index\":\"2\",\"location\":null,\"country\":\"1\",\"comments\":[]}],\"index\":\"1\",\"country\":\"Spain\"},"
                              "{\"sites\":[],\"index\":\"2\",\"country\":\"Portugal\"}]";
@@ -114,7 +114,7 @@ private slots:
         QTest::addColumn<std::string>("json");
         QTest::addColumn<int>("chunk");
         QTest::addColumn<bool>("gzip");
-        const QByteArray small = TestHome::read(smallTreePath);
+        const QByteArray small = TestHome::read(SmallTreePath);
         const std::string fixture(small.constData(), std::size_t(small.size()));
         QTest::newRow("fixture, one byte at a time") << fixture << 1 << false;
         QTest::newRow("fixture, 7-byte chunks, gzip") << fixture << 7 << true;
@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("empty tree") << std::string("[]") << 1 << false;
         QTest::newRow("white space around everything") << std::string(" [ { \"index\" : \"1\" , \"sites\" : [ ] } ] \n") << 3 << false;
         QTest::newRow("country without sites key") << std::string("[{\"index\":\"1\",\"country\":\"A\"}]") << 5 << true;
-        QTest::newRow("held tree") << heldTree << 64 << true;
+        QTest::newRow("held tree") << HeldTree << 64 << true;
     }
     void wholeTreeInPieces()
     {
@@ -164,7 +164,7 @@ private slots:
         QTest::newRow("text field holding an object") << std::string("[{\"sites\":[{\"site\":{\"a\":1}}]}]") << false;
         QTest::newRow("invalid UTF-8 in a country") << std::string("[{\"country\":\"\xff\"}]") << false;
         QTest::newRow("damaged gzip") << std::string("\x1f\x8b\x08\x00garbage", 12) << true;
-        QTest::newRow("gzip cut short") << gzipMembers(heldTree, 1000).substr(0, 40) << true;
+        QTest::newRow("gzip cut short") << gzipMembers(HeldTree, 1000).substr(0, 40) << true;
     }
     void malformedAnswersRefused()
     {
@@ -180,7 +180,7 @@ private slots:
     {
         QTest::addColumn<std::string>("changes");
         QTest::addColumn<std::string>("expected");
-        QTest::newRow("nothing changed") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[]}") << heldTree;
+        QTest::newRow("nothing changed") << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[]}") << HeldTree;
         QTest::newRow("new site appended to its country")
             << std::string("{\"changesSince\":\"\\\"t1\\\"\",\"countries\":[],\"sites\":[{\"site\":\"Gallocanta\",\"index\":\"3\",\"country\":\"1\",\"comments\":[{\"index\":\"11\",\"author\":\"Bo\",\"comment\":\"Cranes\",\"site\":\"3\"}]}]}")
             << std::string("[{\"sessionStatus\":\"VALID\",\"sites\":["
@@ -229,7 +229,7 @@ private slots:
     {
         QFETCH(std::string, changes);
         QFETCH(std::string, expected);
-        const TreeIntakeResult held = takeIn(heldTree, heldTree.size(), false);
+        const TreeIntakeResult held = takeIn(HeldTree, HeldTree.size(), false);
         QVERIFY(held.ok());
         const TreeIntakeResult result = takeIn(gzipMembers(changes, 50), 9, true, held.index, "\"t1\"");
         QVERIFY2(result.ok(), qPrintable(result.error));
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(treeJson(loadedTree(result.index)), treeJson(want));
         QCOMPARE(result.findings, model::TestDBData::Findings(want));
         // The held tree's pieces are untouched: it still reads as it was.
-        QCOMPARE(treeJson(loadedTree(held.index)), treeJson(decoded(heldTree)));
+        QCOMPARE(treeJson(loadedTree(held.index)), treeJson(decoded(HeldTree)));
     }
 
     void changesRefused_data()
@@ -255,7 +255,7 @@ private slots:
     void changesRefused()
     {
         QFETCH(std::string, changes);
-        const TreeIntakeResult held = takeIn(heldTree, heldTree.size(), false);
+        const TreeIntakeResult held = takeIn(HeldTree, HeldTree.size(), false);
         const TreeIntakeResult result = takeIn(changes, changes.size(), false, held.index, "\"t1\"");
         QVERIFY(!result.ok());
         QCOMPARE(result.kind, TreeIntakeResult::Kind::Changes);
@@ -307,7 +307,7 @@ private slots:
     // and a site's comments only when asked for.
     void startReadsWhatIsShown()
     {
-        QVERIFY(CountriesProxy::setCountries(decoded(heldTree), "\"t1\""));
+        QVERIFY(CountriesProxy::setCountries(decoded(HeldTree), "\"t1\""));
         platform::LocalSharedStore::closeAll();
         const CountryTree tree = CountriesProxy::Countries();
         QCOMPARE(tree->size(), std::size_t(2));
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(sites->size(), std::size_t(2));
         QVERIFY(sites->at(0)->commentsDeferred());
         QCOMPARE(sites->at(0)->comments()->at(0)->author().toString(), QStringLiteral("Ana"));
-        QCOMPARE(treeJson(tree), treeJson(decoded(heldTree)));
+        QCOMPARE(treeJson(tree), treeJson(decoded(HeldTree)));
         QCOMPARE(CountriesProxy::EntityTag(), QByteArray("\"t1\""));
     }
 
@@ -328,11 +328,11 @@ private slots:
     void singleEntryStoreStillReads()
     {
         platform::LocalSharedStore &store = platform::LocalSharedStore::open(QStringLiteral("Tarvelo2"));
-        store.set(QStringLiteral("BirdData"), {}, std::optional<std::string>(heldTree));
+        store.set(QStringLiteral("BirdData"), {}, std::optional<std::string>(HeldTree));
         store.set(QStringLiteral("BirdDataTag"), {}, std::optional<std::string>("\"t0\""));
         QVERIFY(store.flush());
         platform::LocalSharedStore::closeAll();
-        QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(decoded(heldTree)));
+        QCOMPARE(treeJson(CountriesProxy::Countries()), treeJson(decoded(HeldTree)));
         QVERIFY(!CountriesProxy::StoredIndex());
         QCOMPARE(CountriesProxy::EntityTag(), QByteArray("\"t0\""));
     }

@@ -31,15 +31,15 @@ using platform::TreeIndex;
 
 namespace {
 
-const QString kStore = QStringLiteral("CrashStore");
-const QString kEntry = QStringLiteral("BirdData");
-const QString kTag = QStringLiteral("BirdDataTag");
+const QString StoreName = QStringLiteral("CrashStore");
+const QString Entry = QStringLiteral("BirdData");
+const QString TagEntry = QStringLiteral("BirdDataTag");
 
 // A tree in pieces: this many countries of this many sites, added in batches of this size.
-constexpr int kCountries = 2;
-constexpr int kSitesPerCountry = 6;
-constexpr int kBatch = 4;
-constexpr int kPiecesPerTree = kCountries * kSitesPerCountry;
+constexpr int CountryCount = 2;
+constexpr int SitesPerCountry = 6;
+constexpr int Batch = 4;
+constexpr int PiecesPerTree = CountryCount * SitesPerCountry;
 
 // Tree number k as the device holds it: a header and a body whose every byte depends on k,
 // so that pieces of two trees never pass for one.
@@ -73,7 +73,7 @@ std::string countryHead(int k, int country)
 SitePiece sitePiece(int k, int n)
 {
     SitePiece piece;
-    piece.countryIndex = std::to_string(n / kSitesPerCountry);
+    piece.countryIndex = std::to_string(n / SitesPerCountry);
     piece.siteIndex = std::to_string(n);
     piece.head = "{\"tree\":" + std::to_string(k) + ",\"site\":" + std::to_string(n) + ",\"comments\":[]}";
     piece.commentsAt = piece.head.size() - 2;
@@ -87,8 +87,8 @@ SitePiece sitePiece(int k, int n)
 // Whole tree k written as one entry.
 bool writeWhole(LocalSharedStore &store, int k)
 {
-    store.set(kEntry, std::make_shared<int>(k), tree(k));
-    store.set(kTag, {}, tag(k));
+    store.set(Entry, std::make_shared<int>(k), tree(k));
+    store.set(TagEntry, {}, tag(k));
     return store.flush();
 }
 
@@ -102,10 +102,10 @@ void say(const char *what, int k)
 bool writeInPieces(LocalSharedStore &store, int k)
 {
     std::vector<std::int64_t> ids;
-    for (int from = 0; from < kPiecesPerTree; from += kBatch) {
+    for (int from = 0; from < PiecesPerTree; from += Batch) {
         say("batch", k);
         std::vector<SitePiece> batch;
-        for (int n = from; n < std::min(from + kBatch, kPiecesPerTree); ++n)
+        for (int n = from; n < std::min(from + Batch, PiecesPerTree); ++n)
             batch.push_back(sitePiece(k, n));
         const auto added = store.addSitePieces(batch);
         if (!added || added->size() != batch.size())
@@ -113,25 +113,25 @@ bool writeInPieces(LocalSharedStore &store, int k)
         ids.insert(ids.end(), added->begin(), added->end());
     }
     TreeIndex index;
-    for (int c = 0; c < kCountries; ++c)
+    for (int c = 0; c < CountryCount; ++c)
         index.countries.push_back({countryHead(k, c), countryHead(k, c).size() - 2,
-                                   {ids.begin() + c * kSitesPerCountry, ids.begin() + (c + 1) * kSitesPerCountry}});
+                                   {ids.begin() + c * SitesPerCountry, ids.begin() + (c + 1) * SitesPerCountry}});
     store.keepOnlyPieces(ids);
-    store.set(kEntry, {}, index.encode());
-    store.set(kTag, {}, tag(k));
+    store.set(Entry, {}, index.encode());
+    store.set(TagEntry, {}, tag(k));
     say("index", k);
     return store.flush();
 }
 
 // Lines the writer of pieces prints per tree: writing, a batch each, index, committed.
-constexpr int kLinesPerTree = 3 + (kPiecesPerTree + kBatch - 1) / kBatch;
+constexpr int LinesPerTree = 3 + (PiecesPerTree + Batch - 1) / Batch;
 
 // The writer: replaces the tree again and again, saying which one before and after each write.
 // The argument is "whole:N" or "pieces:N", N the first tree's number.
 int writeForever(const QString &argument)
 {
     const bool inPieces = argument.startsWith(QLatin1String("pieces:"));
-    LocalSharedStore &store = LocalSharedStore::open(kStore);
+    LocalSharedStore &store = LocalSharedStore::open(StoreName);
     for (int k = argument.section(QLatin1Char(':'), 1).toInt();; ++k) {
         say("writing", k);
         if (!(inPieces ? writeInPieces(store, k) : writeWhole(store, k)))
@@ -144,7 +144,7 @@ int writeForever(const QString &argument)
 // with the bytes of that same tree. Nothing when the store is empty; -1 when it is broken.
 std::optional<int> storedTree(LocalSharedStore &store, QString &problem)
 {
-    const std::string *bytes = store.storedBytes(kEntry);
+    const std::string *bytes = store.storedBytes(Entry);
     if (!bytes)
         return std::nullopt;
     std::optional<int> k;
@@ -154,14 +154,14 @@ std::optional<int> storedTree(LocalSharedStore &store, QString &problem)
             problem = QStringLiteral("the stored bytes are no whole tree");
     } else if (const auto index = TreeIndex::decode(*bytes); !index) {
         problem = QStringLiteral("the index does not decode");
-    } else if (index->countries.size() != kCountries) {
+    } else if (index->countries.size() != CountryCount) {
         problem = QStringLiteral("the index has %1 countries").arg(index->countries.size());
     } else {
         k = std::atoi(index->countries.front().head.c_str() + 8);
         std::vector<std::int64_t> ids;
-        for (int c = 0; c < kCountries && problem.isEmpty(); ++c) {
+        for (int c = 0; c < CountryCount && problem.isEmpty(); ++c) {
             const TreeIndex::Country &country = index->countries[std::size_t(c)];
-            if (country.head != countryHead(*k, c) || country.sites.size() != kSitesPerCountry)
+            if (country.head != countryHead(*k, c) || country.sites.size() != SitesPerCountry)
                 problem = QStringLiteral("country %1 is not of tree %2").arg(c).arg(*k);
             ids.insert(ids.end(), country.sites.begin(), country.sites.end());
         }
@@ -169,7 +169,7 @@ std::optional<int> storedTree(LocalSharedStore &store, QString &problem)
         const auto findings = problem.isEmpty() ? store.readFindings(ids) : std::nullopt;
         if (problem.isEmpty() && (!heads || !findings))
             problem = QStringLiteral("a piece the index names is missing");
-        for (int n = 0; n < kPiecesPerTree && problem.isEmpty(); ++n) {
+        for (int n = 0; n < PiecesPerTree && problem.isEmpty(); ++n) {
             const SitePiece want = sitePiece(*k, n);
             const auto comments = store.readSiteComments(ids[std::size_t(n)]);
             if ((*heads)[std::size_t(n)].head != want.head || (*findings)[std::size_t(n)] != want.findings || !comments
@@ -177,7 +177,7 @@ std::optional<int> storedTree(LocalSharedStore &store, QString &problem)
                 problem = QStringLiteral("piece %1 is not of tree %2").arg(n).arg(*k);
         }
     }
-    const std::string *storedTag = store.storedBytes(kTag);
+    const std::string *storedTag = store.storedBytes(TagEntry);
     if (problem.isEmpty() && k && (!storedTag || *storedTag != tag(*k)))
         problem = QStringLiteral("the tag does not go with tree %1").arg(*k);
     return problem.isEmpty() ? k : std::optional<int>(-1);
@@ -189,7 +189,7 @@ int piecesOnDevice()
     int count = -1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        db.setDatabaseName(platform::StoreLocation::filePathFor(kStore));
+        db.setDatabaseName(platform::StoreLocation::filePathFor(StoreName));
         QSqlQuery q(db);
         if (db.open() && q.exec(QStringLiteral("SELECT count(*) FROM site_pieces")) && q.next())
             count = q.value(0).toInt();
@@ -206,7 +206,7 @@ bool searchIndexAgrees(QString &error)
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(platform::StoreLocation::filePathFor(kStore));
+        db.setDatabaseName(platform::StoreLocation::filePathFor(StoreName));
         QSqlQuery q(db);
         ok = db.open() && q.exec(QStringLiteral("INSERT INTO site_search (site_search, rank) VALUES ('integrity-check', 1)"));
         if (!ok)
@@ -260,7 +260,7 @@ private slots:
             QVERIFY(writer.waitForStarted(30000));
             // Let it write for a moment, then kill it wherever it is: a whole entry some time
             // after it began; a tree in pieces a little after a step of its first two trees.
-            const int lines = inPieces ? 1 + int(random.bounded(2 * kLinesPerTree)) : 1;
+            const int lines = inPieces ? 1 + int(random.bounded(2 * LinesPerTree)) : 1;
             QByteArray out;
             QDeadlineTimer started(30000);
             while (out.count('\n') < lines && !started.hasExpired() && writer.state() == QProcess::Running) {
@@ -282,7 +282,7 @@ private slots:
                     lastWriting = line.mid(8).toInt();
             }
             LocalSharedStore::closeAll();
-            LocalSharedStore &store = LocalSharedStore::open(kStore);
+            LocalSharedStore &store = LocalSharedStore::open(StoreName);
             QString problem;
             const std::optional<int> found = storedTree(store, problem);
             QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(problem)));
@@ -297,7 +297,7 @@ private slots:
             // most the tree that was on its way.
             if (inPieces && lastCommitted >= 0) {
                 const int pieces = piecesOnDevice();
-                QVERIFY2(pieces >= kPiecesPerTree && pieces <= 2 * kPiecesPerTree,
+                QVERIFY2(pieces >= PiecesPerTree && pieces <= 2 * PiecesPerTree,
                          qPrintable(QStringLiteral("round %1: %2 pieces on the device").arg(round).arg(pieces)));
             }
             QString indexError;

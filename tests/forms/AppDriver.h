@@ -2,7 +2,7 @@
 
 #include "shell/MainHarness.h"
 
-#include "AboutController.h"
+#include "views/AboutController.h"
 
 #include <QAccessible>
 #include <QPointer>

@@ -7,6 +7,7 @@
 #include "model/FormDraft.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
+#include "model/proxy/HeldCountries.h"
 #include "model/proxy/UserProxy.h"
 #include "services/tarvelo/CallResponder.h"
 #include "services/tarvelo/Tarvelo.h"
@@ -14,7 +15,7 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <amf/Amf.h>
+#include "amf/Amf.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +38,8 @@ namespace formsfixture {
 using namespace valueObjects;
 
 // The app's page on the sandbox.
-inline const QString kPage = QStringLiteral("104732895521");
-inline const QString kAppId = QStringLiteral("184298374651123");
+inline const QString Page = QStringLiteral("104732895521");
+inline const QString AppId = QStringLiteral("184298374651123");
 
 // Points the gateway and the data service at the given addresses, with user 1 and the session,
 // and the social network at the sandbox below `social`.
@@ -52,7 +53,7 @@ inline void configure(const QString &home, const QUrl &gateway, const QUrl &data
     f.write(QStringLiteral("ApiServer=%1\nDataServiceBaseUrl=%2\nUserID=1\nSessionID=%3\n"
                            "FacebookAppID=%4\nBirderFacebookID=%5\nGraphApiBaseUrl=%6/social/graph/v23.0/\n"
                            "OAuthDialogUrl=%6/social/dialog/oauth\nOAuthRedirectUrl=%6/social/connect/login_success.html\n")
-                .arg(gateway.toString(), dataService.toString(), sessionId, kAppId, kPage, base)
+                .arg(gateway.toString(), dataService.toString(), sessionId, AppId, Page, base)
                 .toUtf8());
     f.close();
     (void)model::GlobalSettings::load({"test", "--config", path});
@@ -96,7 +97,7 @@ inline SandboxAnswer exchange(ServerProcess &server, const QByteArray &method, c
 inline QString sandboxToken(ServerProcess &server)
 {
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("client_id"), kAppId);
+    form.addQueryItem(QStringLiteral("client_id"), AppId);
     form.addQueryItem(QStringLiteral("redirect_uri"),
                       QString::fromLatin1(QUrl::toPercentEncoding(server.url(QStringLiteral("/social/connect/login_success.html")).toString())));
     form.addQueryItem(QStringLiteral("state"), QStringLiteral("s"));
@@ -144,6 +145,7 @@ inline QString firstSiteName() { return model::proxy::CountriesProxy::Countries(
 inline CountryTree synchronise()
 {
     services::tarvelo::Tarvelo service;
+    service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
     services::tarvelo::CallResponder result;
     QSignalSpy results(&service, &services::tarvelo::Tarvelo::result);
     result.setToken(service.getCountries(model::GlobalSettings::UserID(), model::GlobalSettings::SessionID()));

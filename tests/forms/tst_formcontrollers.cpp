@@ -1,15 +1,15 @@
 // The rules of the two form screens, driven through their controllers without a window against
 // the reference server process: each state of the submission, the moment the form closes for
 // each sharing switch and token, the login detour, and answers after the form has gone.
-#include "FormsFixture.h"
+#include "forms/FormsFixture.h"
 
-#include "AddInfoController.h"
-#include "AddSiteController.h"
+#include "flows/Outbox.h"
 #include "localstore/LocalSharedStore.h"
-#include "model/Outbox.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
 #include "remoting/RequestTimeouts.h"
+#include "views/AddInfoController.h"
+#include "views/AddSiteController.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -138,7 +138,7 @@ private:
             const QString message = form == QLatin1String("info") ? informationMessage(firstCountryName(), firstSiteName(), date, entry)
                                     : page ? pageSiteMessage(firstCountryName(), location, entry, date)
                                            : ownFeedSiteMessage(firstCountryName(), location, entry, date);
-            out << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
+            out << (page ? Page + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         out.sort();
         return out;
@@ -315,24 +315,24 @@ private slots:
             configure(m_home.path(), stopped, m_session);
             QCOMPARE(stopped.stop(), 0);
         }
-        const std::size_t before = model::Outbox::instance().entries().size();
+        const std::size_t before = flows::Outbox::instance().entries().size();
         const QString entry = marker("kept");
         Form f(form, entry);
         views::FormController *c = f.controller();
         QVERIFY(f.submit());
         QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
         QVERIFY(c->errorShown());
-        std::vector<model::OutboxEntry> entries = model::Outbox::instance().entries();
+        std::vector<flows::OutboxEntry> entries = flows::Outbox::instance().entries();
         QCOMPARE(entries.size(), before + 1);
-        QCOMPARE(entries.back().state, model::OutboxEntry::State::Waiting);
+        QCOMPARE(entries.back().state, flows::OutboxEntry::State::Waiting);
         QCOMPARE(entries.back().clientId, c->keptClientId());
         QVERIFY(f.submit());
         QTRY_VERIFY_WITH_TIMEOUT(c->addEnabled(), 10000);
-        entries = model::Outbox::instance().entries();
+        entries = flows::Outbox::instance().entries();
         QCOMPARE(entries.size(), before + 1);
         QCOMPARE(entries.back().clientId, c->keptClientId());
         // Given up here, so later tests start from an empty outbox.
-        model::Outbox::instance().remove(entries.back().clientId);
+        flows::Outbox::instance().remove(entries.back().clientId);
     }
     void notAccepted()
     {

@@ -2,8 +2,8 @@
 // offscreen, against the reference server process, the text is there again after Back,
 // another tab or a restart, on the device while the form is still open, until the gateway
 // accepts it or the user discards it. An error shown after a failed call goes at the next edit.
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
 #include "localstore/LocalSharedStore.h"

@@ -2,9 +2,9 @@
 // reference server's social network sandbox: Allow in the sandbox's dialog returns to the
 // form, which posts and closes; a dialog that cannot load lets the user cancel, and the form
 // comes back, posts nothing without a token and closes.
-#include "AppDriver.h"
-#include "FormsFixture.h"
 #include "core/HttpFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
 #include "model/proxy/FBProxy.h"
@@ -88,7 +88,7 @@ private slots:
         QStringList sent = posts(m_server).mid(postsBefore);
         sent.sort();
         const QString pools = QStringLiteral("Dialog test pools");
-        QCOMPARE(sent, (QStringList{kPage + "|page|" + pageSiteMessage(firstCountryName(), QString(), pools, QString()),
+        QCOMPARE(sent, (QStringList{Page + "|page|" + pageSiteMessage(firstCountryName(), QString(), pools, QString()),
                                     "me|user|" + ownFeedSiteMessage(firstCountryName(), QString(), pools, QString())}));
         QTRY_VERIFY(AppDriver::allRowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Dialog test pools")));
     }

@@ -3,12 +3,12 @@
 // screen comes back on the current tab, and after Allow the refused posts are made; after
 // Cancel the birder is told the entry was not shared, in a notice the keyboard dismisses.
 // The login's web view needs a display (a virtual X display under ctest).
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
-#include "model/ShareRecovery.h"
 #include "model/proxy/FBProxy.h"
+#include "model/proxy/ShareRecovery.h"
 #include "social/SessionRecord.h"
 
 #include <QAccessible>
@@ -17,7 +17,7 @@
 #include <QtWebView/QtWebView>
 
 using namespace formsfixture;
-using model::ShareRecovery;
+using model::proxy::ShareRecovery;
 using model::proxy::FBProxy;
 using model::proxy::UserProxy;
 
@@ -75,7 +75,7 @@ private:
     // The two posts of a site added with nothing but its name typed.
     [[nodiscard]] static QStringList expectedSitePosts(const QString &name)
     {
-        QStringList posts{kPage + "|page|" + pageSiteMessage(firstCountryName(), QString(), name, QString()),
+        QStringList posts{Page + "|page|" + pageSiteMessage(firstCountryName(), QString(), name, QString()),
                           "me|user|" + ownFeedSiteMessage(firstCountryName(), QString(), name, QString())};
         posts.sort();
         return posts;

@@ -2,14 +2,14 @@
 // the reference server process and its social network sandbox: opened from their screens,
 // filled by keyboard, sent with a tap or a screen reader's press action, closed, and the new
 // entry listed on the screen below; the login screen between them when a share wants it.
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
-#include "FBLoginController.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/proxy/FBProxy.h"
 #include "social/SessionRecord.h"
+#include "views/FBLoginController.h"
 
 #include <QAccessibleActionInterface>
 #include <QGuiApplication>
@@ -265,7 +265,7 @@ private slots:
         QStringList expected;
         for (const QString &post : posted) {
             const QStringList parts = post.split(QLatin1Char('|'));
-            expected << (parts[0] == QLatin1String("page") ? kPage : parts[0]) + QLatin1Char('|') + parts[1] + QLatin1Char('|')
+            expected << (parts[0] == QLatin1String("page") ? Page : parts[0]) + QLatin1Char('|') + parts[1] + QLatin1Char('|')
                             + messages.value(parts[2]);
         }
         expected.sort();
@@ -445,7 +445,7 @@ private slots:
         const QString token = sandboxToken(m_server);
         setSharing(userFeed, pageFeed, tokenHeld ? std::optional<QString>(token) : std::nullopt);
         if (login == QLatin1String("session"))
-            social::HeldSession::hold(kAppId, {token, QStringLiteral("7")});
+            social::HeldSession::hold(AppId, {token, QStringLiteral("7")});
         const int postsBefore = int(posts(m_server).size());
 
         OpenForm f;
@@ -492,7 +492,7 @@ private slots:
             const QString message = !f.site ? informationMessage(firstCountryName(), firstSiteName(), QString(), f.entry)
                                     : page  ? pageSiteMessage(firstCountryName(), QString(), f.entry, QString())
                                             : ownFeedSiteMessage(firstCountryName(), QString(), f.entry, QString());
-            expected << (page ? kPage + feed.mid(4) : feed) + QLatin1Char('|') + message;
+            expected << (page ? Page + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         expected.sort();
         QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, expected.size(), 10000);
@@ -617,7 +617,7 @@ private slots:
         AppDriver &app = *m_app;
         setSharing(true, true, std::nullopt);
         const QString token = sandboxToken(m_server);
-        social::HeldSession::hold(kAppId, {token, QStringLiteral("7")});
+        social::HeldSession::hold(AppId, {token, QStringLiteral("7")});
         const int postsBefore = int(posts(m_server).size());
         QVERIFY(app.openSites());
         TopScreens screens(app.main().stack(1));
@@ -635,7 +635,7 @@ private slots:
         QStringList sent = posts(m_server).mid(postsBefore);
         sent.sort();
         const QString marsh = QStringLiteral("Login test marsh");
-        QCOMPARE(sent, (QStringList{kPage + "|page|" + pageSiteMessage(firstCountryName(), QString(), marsh, QString()),
+        QCOMPARE(sent, (QStringList{Page + "|page|" + pageSiteMessage(firstCountryName(), QString(), marsh, QString()),
                                     "me|user|" + ownFeedSiteMessage(firstCountryName(), QString(), marsh, QString())}));
         QTRY_VERIFY(AppDriver::allRowTexts(app.find("sitesList"), "site").contains(QStringLiteral("Login test marsh")));
     }

@@ -2,20 +2,20 @@
 // the app's Main.qml offscreen: a new site or sighting whose call got no answer is in its list
 // at once, marked as waiting to be sent in its text and to a screen reader; one the server
 // refused says why and offers Send again and Discard, to a tap and to a screen reader.
-#include "AppDriver.h"
-#include "FormsFixture.h"
+#include "forms/AppDriver.h"
+#include "forms/FormsFixture.h"
 #include "shell/UiTestEnvironment.h"
 
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "localstore/LocalSharedStore.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 
 #include <QAccessibleActionInterface>
 #include <QGuiApplication>
 
 using namespace formsfixture;
-using model::Outbox;
-using model::OutboxEntry;
+using flows::Outbox;
+using flows::OutboxEntry;
 
 namespace {
 
@@ -81,7 +81,7 @@ private slots:
         m_session = m_server.addAccount(QStringLiteral("1"));
         QVERIFY(startWithSandbox(m_server));
         // Sent again by itself only when a test asks.
-        model::OutboxSender::setPauses(std::chrono::hours(1), std::chrono::hours(1));
+        flows::OutboxSender::setPauses(std::chrono::hours(1), std::chrono::hours(1));
     }
     void init()
     {

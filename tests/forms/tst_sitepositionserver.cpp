@@ -1,8 +1,8 @@
 // A new site with the user's position, through the reference server: the site the server
 // then lists in /countries, and the app's stored tree after the refresh, carry that position.
-#include "FormsFixture.h"
+#include "forms/FormsFixture.h"
 
-#include "AddSiteController.h"
+#include "views/AddSiteController.h"
 #include "model/proxy/CurrentProxy.h"
 
 #include <QCoreApplication>

@@ -7,6 +7,7 @@
 #include "model/RemotingAnswer.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"
+#include "model/proxy/HeldCountries.h"
 #include "model/proxy/StoreProxy.h"
 #include "services/tarvelo/CallResponder.h"
 #include "services/tarvelo/Tarvelo.h"
@@ -14,7 +15,7 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -62,6 +63,7 @@ class TestAppServer : public QObject
     CountryTree synchronise()
     {
         Tarvelo service;
+        service.setHeldTree(std::make_shared<model::proxy::HeldCountries>());
         CallResponder getCountriesResult;
         QSignalSpy results(&service, &Tarvelo::result);
         getCountriesResult.setToken(service.getCountries(GlobalSettings::UserID(), GlobalSettings::SessionID()));

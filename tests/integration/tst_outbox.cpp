@@ -4,10 +4,10 @@
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
+#include "flows/Outbox.h"
+#include "flows/OutboxSender.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
-#include "model/Outbox.h"
-#include "model/OutboxSender.h"
 #include "services/tarvelo/Tarvelo.h"
 
 #include <QCoreApplication>
@@ -21,9 +21,9 @@
 
 #include <map>
 
-using model::Outbox;
-using model::OutboxEntry;
-using model::OutboxSender;
+using flows::Outbox;
+using flows::OutboxEntry;
+using flows::OutboxSender;
 
 namespace {
 

@@ -22,7 +22,7 @@ using model::proxy::FBProxy;
 using model::proxy::UserProxy;
 
 namespace {
-const QString kPage = QStringLiteral("104732895521");
+const QString Page = QStringLiteral("104732895521");
 } // namespace
 
 class TestSocialSandbox : public QObject
@@ -157,7 +157,7 @@ private slots:
         QTest::newRow("unknown token") << QByteArray("POST") << "me/feed" << "EAAUnot-issued" << 400 << 190;
         QTest::newRow("page token on the user's feed") << QByteArray("POST") << "me/feed" << "PAGE" << 403 << 200;
         QTest::newRow("page token asking for a page token")
-            << QByteArray("GET") << kPage + "?fields=access_token" << "PAGE" << 403 << 200;
+            << QByteArray("GET") << Page + "?fields=access_token" << "PAGE" << 403 << 200;
         QTest::newRow("another page's token") << QByteArray("POST") << "999999999999/feed" << "PAGE" << 403 << 200;
         QTest::newRow("unknown path") << QByteArray("GET") << "me/friends" << "USER" << 400 << 2500;
         QTest::newRow("not a page id") << QByteArray("POST") << "birders/feed" << "USER" << 404 << 803;
@@ -169,7 +169,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, token);
         const QString user = userToken();
-        const QString page = exchange("GET", "/social/graph/v23.0/" + kPage + "?fields=access_token", {}, "Bearer " + user.toLatin1())
+        const QString page = exchange("GET", "/social/graph/v23.0/" + Page + "?fields=access_token", {}, "Bearer " + user.toLatin1())
                                  .json().value("access_token").toString();
         QVERIFY(user.startsWith("EAAU") && page.startsWith("EAAP"));
         const QString sent = token == QLatin1String("USER") ? user : token == QLatin1String("PAGE") ? page : token;
@@ -202,7 +202,7 @@ private slots:
         QFETCH(int, subcode);
         QFETCH(QString, messageStart);
         const QByteArray user = "Bearer " + userToken().toLatin1();
-        const QString page = exchange("GET", "/social/graph/v23.0/" + kPage + "?fields=access_token", {}, user)
+        const QString page = exchange("GET", "/social/graph/v23.0/" + Page + "?fields=access_token", {}, user)
                                  .json().value("access_token").toString();
         QVERIFY(exchange("GET", "/social/").body.contains("<form method=\"post\" action=\"/social/tokens/expire\">"));
 
@@ -211,8 +211,8 @@ private slots:
         QCOMPARE(ended.location, QByteArray("/social/"));
 
         const Answer refusals[] = {exchange("POST", "/social/graph/v23.0/me/feed", "message=hi", user),
-                                   exchange("GET", "/social/graph/v23.0/" + kPage + "?fields=access_token", {}, user),
-                                   exchange("POST", "/social/graph/v23.0/" + kPage + "/feed",
+                                   exchange("GET", "/social/graph/v23.0/" + Page + "?fields=access_token", {}, user),
+                                   exchange("POST", "/social/graph/v23.0/" + Page + "/feed",
                                             "message=hi&access_token=" + QUrl::toPercentEncoding(page))};
         for (const Answer &a : refusals) {
             QCOMPARE(a.status, 400);
@@ -250,16 +250,16 @@ private slots:
         const QString pageSite = QStringLiteral("I've just added some more information!  Country: Kenya, Location: Rift Valley, "
                                                 "Site Name: Lake Bogoria, Date: 4 May");
         QTest::newRow("information: both feeds with the user's token")
-            << false << QStringList{"me|user|" + info, kPage + "|user|" + info};
+            << false << QStringList{"me|user|" + info, Page + "|user|" + info};
         QTest::newRow("site: the page feed with the page token")
-            << true << QStringList{"me|user|" + userSite, kPage + "|page|" + pageSite};
+            << true << QStringList{"me|user|" + userSite, Page + "|page|" + pageSite};
     }
     void appPostsLandOnTheSandbox()
     {
         QFETCH(bool, site);
         QFETCH(QStringList, expected);
         const QString conf = m_dir.filePath(QStringLiteral("app.conf"));
-        QVERIFY(TestHome::write(conf, "BirderFacebookID=" + kPage.toUtf8() + "\n"));
+        QVERIFY(TestHome::write(conf, "BirderFacebookID=" + Page.toUtf8() + "\n"));
         model::GlobalSettings::load({QStringLiteral("app"), QStringLiteral("--config"), conf});
         social::GraphClient client(m_server->url(QStringLiteral("/social/graph/v23.0/")),
                                    [] { return UserProxy::Token().value_or(QString()); });

@@ -5,10 +5,10 @@
 #include "server/PostgresInstance.h"
 #include "server/ServerProcess.h"
 
+#include "flows/TreeRefresh.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
-#include "model/TreeRefresh.h"
 #include "model/proxy/CountriesProxy.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "services/tarvelo/Tarvelo.h"
@@ -26,7 +26,7 @@
 
 using model::GlobalSettings;
 using model::TreeIntakeResult;
-using model::TreeRefresh;
+using flows::TreeRefresh;
 using model::proxy::CountriesProxy;
 using valueObjects::CountryTree;
 

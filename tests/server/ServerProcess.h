@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <amf/Amf.h>
+#include "amf/Amf.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // The store's behaviour, one table of cases run against both backends: a SQLite file and
 // a PostgreSQL server started for this test.
-#include "PgCommitLosingProxy.h"
-#include "PostgresInstance.h"
+#include "server/PgCommitLosingProxy.h"
+#include "server/PostgresInstance.h"
 
 #include "BirdingStore.h"
 #include "CountryTreeJson.h"

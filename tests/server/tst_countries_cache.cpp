@@ -1,14 +1,14 @@
 // The /countries answer cache on a real store: its pieces against a tree written whole, what
 // a create makes anew, and what readers see while an update is held at a gate the test opens.
-#include "GzipMembers.h"
-#include "PostgresInstance.h"
+#include "server/GzipMembers.h"
+#include "server/PostgresInstance.h"
 
-#include <BirdingStore.h>
-#include <ChangesSinceJson.h>
-#include <CountriesCache.h>
-#include <CountryTreeJson.h>
-#include <SampleData.h>
-#include <SqliteDatabase.h>
+#include "BirdingStore.h"
+#include "ChangesSinceJson.h"
+#include "CountriesCache.h"
+#include "CountryTreeJson.h"
+#include "SampleData.h"
+#include "SqliteDatabase.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

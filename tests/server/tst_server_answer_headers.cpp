@@ -2,7 +2,7 @@
 // or a NUL is never written as it is, whichever handler made it.
 #include "HttpRouter.h"
 #include "HttpService.h"
-#include "RawSocket.h"
+#include "server/RawSocket.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // /countries?since=TAG against real server processes: clients that hold older versions of the
 // tree apply the changes answers and end with exactly the tree a full request gives, through a
 // seeded run of creates on SQLite and on two processes sharing one PostgreSQL database.
-#include "GzipMembers.h"
-#include "PostgresInstance.h"
-#include "ServerProcess.h"
+#include "server/GzipMembers.h"
+#include "server/PostgresInstance.h"
+#include "server/ServerProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +11,7 @@
 
 #include <random>
 
-#include <text/NameOrder.h>
+#include "text/NameOrder.h"
 
 namespace {
 

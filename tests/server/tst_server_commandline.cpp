@@ -1,7 +1,7 @@
 // tarvelo-server's arguments: what serve's options turn into, and the mistakes that are
 // refused with a message instead of starting a server on something else.
-#include <CommandLine.h>
-#include <HttpService.h>
+#include "CommandLine.h"
+#include "HttpService.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 
 #include "amf/AmfTestValues.h"
 

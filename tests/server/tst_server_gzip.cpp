@@ -1,6 +1,6 @@
 // The answer's gzip bytes, small and large (compressed in pieces side by side): one gzip
 // member that zlib inflates back to exactly the text.
-#include <Gzip.h>
+#include "Gzip.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // connections by the hundred, pipelined requests, bodies over the limit however framed,
 // impossible lengths, requests whose length could be read two ways (smuggling), and session
 // ids hidden in odd parameter spellings.
-#include "RawSocket.h"
-#include "ServerProcess.h"
+#include "server/RawSocket.h"
+#include "server/ServerProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

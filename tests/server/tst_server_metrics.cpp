@@ -1,8 +1,8 @@
 // GET /metrics on the metrics listener: every line parses as the Prometheus text format,
 // counters follow the requests made, histograms are cumulative, and the public listener
 // does not serve it.
-#include "RawSocket.h"
-#include "ServerProcess.h"
+#include "server/RawSocket.h"
+#include "server/ServerProcess.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,8 +1,8 @@
 // A PostgreSQL outage as the operator sees it: /healthz answers 503 with a reason while the
 // database is down and 200 once it is back, and the log holds the outage's start, a count
 // while it lasts and its end with the count, instead of a line per failed request.
-#include "PostgresInstance.h"
-#include "ServerProcess.h"
+#include "server/PostgresInstance.h"
+#include "server/ServerProcess.h"
 
 #include <QRegularExpression>
 

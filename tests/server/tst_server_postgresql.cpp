@@ -1,8 +1,8 @@
 // Server processes on a PostgreSQL database of their own: several processes sharing it,
 // the database going away and coming back, and the move of a SQLite file onto it.
-#include "PgCommitLosingProxy.h"
-#include "PostgresInstance.h"
-#include "ServerProcess.h"
+#include "server/PgCommitLosingProxy.h"
+#include "server/PostgresInstance.h"
+#include "server/ServerProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

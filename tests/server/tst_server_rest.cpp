@@ -1,5 +1,5 @@
-#include "GzipMembers.h"
-#include "ServerProcess.h"
+#include "server/GzipMembers.h"
+#include "server/ServerProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The social network sandbox against parameters that carry line breaks or NULs: each is
 // refused, and none reaches a header of the answer (a redirect's Location, above all).
-#include "RawSocket.h"
-#include "ServerProcess.h"
+#include "server/RawSocket.h"
+#include "server/ServerProcess.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // SIGTERM while hundreds of connections are open in every state: the server stops cleanly
 // (exit status 0), however far each connection got.
-#include "RawSocket.h"
-#include "ServerProcess.h"
+#include "server/RawSocket.h"
+#include "server/ServerProcess.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App.h"
+#include "shell/App.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

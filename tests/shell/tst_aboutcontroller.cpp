@@ -1,5 +1,5 @@
-#include "AboutController.h"
 #include "BuildInfo.h"
+#include "views/AboutController.h"
 
 #include <QSignalSpy>
 #include <QTest>

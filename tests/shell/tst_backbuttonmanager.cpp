@@ -1,4 +1,4 @@
-#include "BackButtonManager.h"
+#include "shell/BackButtonManager.h"
 
 #include <QObject>
 #include <QTest>

@@ -1,16 +1,16 @@
 // The app against the real reference server process, then the app started again with the
 // server stopped, browsing the tree it stored.
-#include "MainHarness.h"
-#include "UiTestEnvironment.h"
 #include "server/ServerProcess.h"
+#include "shell/MainHarness.h"
+#include "shell/UiTestEnvironment.h"
 
-#include "AboutController.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
 #include "services/tarvelo/Tarvelo.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/AboutController.h"
 
 #include <QDir>
 #include <QFile>

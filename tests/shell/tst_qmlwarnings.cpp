@@ -1,5 +1,5 @@
 // Loads every QML file of the Tarvelo module offscreen and fails on any warning it causes.
-#include "UiTestEnvironment.h"
+#include "shell/UiTestEnvironment.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>

@@ -1,18 +1,18 @@
 // The start-up synchronisation driven through the real Main.qml against a fixture server.
-#include "MainHarness.h"
-#include "UiTestEnvironment.h"
 #include "core/HttpFixture.h"
+#include "shell/MainHarness.h"
+#include "shell/UiTestEnvironment.h"
 
-#include "AboutController.h"
 #include "AirLogger/Logger.h"
 #include "BuildInfo.h"
-#include "StartupSync.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
 #include "remoting/RequestTimeouts.h"
 #include "services/tarvelo/Tarvelo.h"
+#include "shell/StartupSync.h"
 #include "valueObjects/Countries.h"
+#include "views/AboutController.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "ui/ScreenHarness.h"

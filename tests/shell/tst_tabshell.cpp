@@ -1,5 +1,5 @@
 // The shared back button and the tab changes on real StackViews and action bars, offscreen.
-#include "UiTestEnvironment.h"
+#include "shell/UiTestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -28,7 +28,7 @@ Item {
         id: shell
         stacks: root.stacks
         backButton: root.backButton
-        onRootScreenNeeded: (tab) => root.stacks[tab].push(plain, {name: "root" + tab}, StackView.Immediate)
+        onRootScreenRequested: (tab) => root.stacks[tab].push(plain, {name: "root" + tab}, StackView.Immediate)
         onPopRequested: (tab) => root.stacks[tab].pop(StackView.Immediate)
     }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QByteArray sessionId = "0123456789abcdef0123456789abcd";
+const QByteArray SessionId = "0123456789abcdef0123456789abcd";
 
 QByteArray fixture() { return TestHome::read(QStringLiteral(TARVELO_TEST_DATA "/store/tree.json")); }
 
@@ -61,7 +61,7 @@ private:
     QByteArray m_serverSession;
 #endif
 
-    QString config(const QString &baseUrl, bool withSession = true, const QByteArray &session = sessionId)
+    QString config(const QString &baseUrl, bool withSession = true, const QByteArray &session = SessionId)
     {
         const QString path = m_home.path() + QStringLiteral("/sync.conf");
         QByteArray text = "DataServiceBaseUrl=" + baseUrl.toUtf8() + "\nUserID=7\n";
@@ -132,7 +132,7 @@ private slots:
         const QByteArray request = last.method + ' ' + last.target;
         QVERIFY2(request.startsWith("GET /countries?"), request.constData());
         QVERIFY(request.contains("id=7"));
-        QVERIFY(request.contains("sessionId=" + sessionId));
+        QVERIFY(request.contains("sessionId=" + SessionId));
         // It reads back as the same tree.
         QCOMPARE(storedTree(), std::optional<QByteArray>(compactTree(answer)));
 
@@ -198,7 +198,7 @@ private slots:
             QCOMPARE(run.err, "tarvelo-sync: synchronisation failed: " + cause + '\n');
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.err.endsWith('\n'));
-        QVERIFY(!run.err.contains(sessionId));
+        QVERIFY(!run.err.contains(SessionId));
         QCOMPARE(storedTree(), before);
         QCOMPARE(TestHome::read(m_home.auditLog()), logBefore);
     }

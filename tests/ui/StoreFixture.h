@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/StoreProxyTestAccess.h"
-#include "shell/LinkOpener.h"
+#include "views/LinkOpener.h"
 
 #include <QList>
 #include <QUrl>
@@ -9,7 +9,7 @@
 namespace storefixture {
 
 // Takes the platform's place while it lives and records what it was asked to open.
-class RecordingLinkOpener : public shell::LinkOpener
+class RecordingLinkOpener : public views::LinkOpener
 {
 public:
     RecordingLinkOpener() { install(this); }

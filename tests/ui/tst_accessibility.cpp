@@ -1,13 +1,13 @@
 // The app as a screen reader and a keyboard meet it: the real Main.qml offscreen, read through
 // Qt's accessibility interface (what AT-SPI or TalkBack hands to a screen reader) and driven
 // by its press actions alone, or by keys alone.
-#include "StoreFixture.h"
-#include "UiFixture.h"
 #include "shell/MainHarness.h"
 #include "shell/UiTestEnvironment.h"
+#include "ui/StoreFixture.h"
+#include "ui/UiFixture.h"
 
-#include "AboutController.h"
 #include "model/proxy/CurrentProxy.h"
+#include "views/AboutController.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

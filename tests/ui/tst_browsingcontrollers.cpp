@@ -1,13 +1,13 @@
 // The rules of the Countries, Sites, Latest information, Site details and Maps screens,
 // against the real offline store in a temporary home.
-#include "CountriesController.h"
-#include "ExtraInfoController.h"
-#include "LatestInfoController.h"
-#include "MapsController.h"
-#include "SitesController.h"
-#include "UiFixture.h"
 #include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
+#include "ui/UiFixture.h"
+#include "views/CountriesController.h"
+#include "views/ExtraInfoController.h"
+#include "views/LatestInfoController.h"
+#include "views/MapsController.h"
+#include "views/SitesController.h"
 
 #include <QtTest>
 
@@ -288,7 +288,7 @@ void TestBrowsingControllers::mapsNotice()
 void TestBrowsingControllers::mapsLoadAttachesGestures()
 {
     views::MapsController c;
-    QSignalSpy gestureMode(&c, &views::MapsController::gestureInputWanted);
+    QSignalSpy gestureMode(&c, &views::MapsController::gestureInputRequested);
     c.setRecord(QVariant::fromValue(country("Spain", "spain.png", {})));
     c.setScreenWidth(320);
     c.setScreenHeight(400);

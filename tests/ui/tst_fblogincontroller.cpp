@@ -1,11 +1,11 @@
 // The Facebook login screen's rules without a web view: the dialog's address, which answers
 // end the login, and that no attempt follows another without the user's action.
-#include "FBLoginController.h"
 #include "core/TestHome.h"
-#include "model/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "social/SessionRecord.h"
+#include "views/FBLoginController.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -16,7 +16,7 @@ using model::proxy::UserProxy;
 using views::FBLoginController;
 
 namespace {
-const QString kRedirect = QStringLiteral("http://127.0.0.1:5/social/connect/login_success.html");
+const QString Redirect = QStringLiteral("http://127.0.0.1:5/social/connect/login_success.html");
 
 QString stateOf(const QUrl &dialog)
 {
@@ -43,7 +43,7 @@ class TestFBLoginController : public QObject
 private slots:
     void init()
     {
-        loadConfiguration("http://127.0.0.1:5/social/dialog/oauth", kRedirect.toUtf8());
+        loadConfiguration("http://127.0.0.1:5/social/dialog/oauth", Redirect.toUtf8());
         UserProxy::setToken(std::nullopt);
         social::HeldSession::clear();
     }
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(dialog.adjusted(QUrl::RemoveQuery).toString(), QStringLiteral("http://127.0.0.1:5/social/dialog/oauth"));
         const QUrlQuery q(dialog);
         QCOMPARE(q.queryItemValue("client_id"), QStringLiteral("184298374651123"));
-        QCOMPARE(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), kRedirect);
+        QCOMPARE(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), Redirect);
         QCOMPARE(q.queryItemValue("response_type"), QStringLiteral("token"));
         QCOMPARE(q.queryItemValue("scope", QUrl::FullyDecoded),
                  QStringLiteral("manage_pages,publish_stream,user_website,user_status,user_about_me"));
@@ -80,22 +80,22 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("message");
 
-        const QString allow = kRedirect + "#access_token=EAAGm0PX4ZCps&expires_in=5183944&state=STATE";
-        const QString deny = kRedirect + "?error=access_denied&error_code=200&error_description=Permissions+error"
+        const QString allow = Redirect + "#access_token=EAAGm0PX4ZCps&expires_in=5183944&state=STATE";
+        const QString deny = Redirect + "?error=access_denied&error_code=200&error_description=Permissions+error"
                                          "&error_reason=user_denied&state=STATE#_=_";
         QTest::newRow("allowed") << QStringList{"http://127.0.0.1:5/social/dialog/oauth?x=1", allow}
                                  << "done" << 1 << "EAAGm0PX4ZCps" << "";
         QTest::newRow("other pages of the dialog change nothing")
-            << QStringList{"http://127.0.0.1:5/social/help", kRedirect + ".evil#access_token=x&state=STATE"}
+            << QStringList{"http://127.0.0.1:5/social/help", Redirect + ".evil#access_token=x&state=STATE"}
             << "loggingIn" << 1 << "" << "";
         QTest::newRow("cancelled once: the dialog again") << QStringList{deny} << "loggingIn" << 2 << "" << "";
         QTest::newRow("cancelled twice: the message")
             << QStringList{deny, deny} << "message" << 2 << "" << FBLoginController::notLoggedInMessage();
         QTest::newRow("cancelled, then allowed") << QStringList{deny, allow} << "done" << 2 << "EAAGm0PX4ZCps" << "";
         QTest::newRow("wrong state refused")
-            << QStringList{kRedirect + "#access_token=stolen&state=other"}
+            << QStringList{Redirect + "#access_token=stolen&state=other"}
             << "message" << 1 << "" << FBLoginController::unconfirmedMessage();
-        QTest::newRow("no state refused") << QStringList{kRedirect + "#access_token=stolen"}
+        QTest::newRow("no state refused") << QStringList{Redirect + "#access_token=stolen"}
                                           << "message" << 1 << "" << FBLoginController::unconfirmedMessage();
         QTest::newRow("another host is not the redirect")
             << QStringList{"http://127.0.0.2:5/social/connect/login_success.html#access_token=x&state=STATE"}
@@ -107,15 +107,15 @@ private slots:
             << QStringList{"http://me@127.0.0.1:5/social/connect/login_success.html#access_token=x&state=STATE"}
             << "loggingIn" << 1 << "" << "";
         QTest::newRow("the redirect without a token")
-            << QStringList{kRedirect + "#state=STATE"} << "message" << 1 << "" << FBLoginController::notLoggedInMessage();
-        QTest::newRow("another error") << QStringList{kRedirect + "?error=server_error&state=STATE"}
+            << QStringList{Redirect + "#state=STATE"} << "message" << 1 << "" << FBLoginController::notLoggedInMessage();
+        QTest::newRow("another error") << QStringList{Redirect + "?error=server_error&state=STATE"}
                                        << "message" << 1 << "" << FBLoginController::notLoggedInMessage();
     }
     void answers()
     {
         QFETCH(QStringList, addresses);
         FBLoginController controller;
-        QSignalSpy left(&controller, &FBLoginController::leave);
+        QSignalSpy left(&controller, &FBLoginController::leaveRequested);
         controller.activate();
         for (const QString &address : addresses) {
             QString a = address;
@@ -134,7 +134,7 @@ private slots:
     void pageThatCannotLoadWaitsForTheUser()
     {
         FBLoginController controller;
-        QSignalSpy left(&controller, &FBLoginController::leave);
+        QSignalSpy left(&controller, &FBLoginController::leaveRequested);
         controller.activate();
         controller.pageFailed();
         QCOMPARE(controller.stage(), QStringLiteral("message"));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(!controller.webViewWanted());
         // Late reports of the gone web view start nothing.
         controller.pageFailed();
-        controller.addressSeen(QUrl(kRedirect + "#access_token=x&state=" + stateOf(controller.dialogAddress())));
+        controller.addressSeen(QUrl(Redirect + "#access_token=x&state=" + stateOf(controller.dialogAddress())));
         QCOMPARE(controller.attempts(), 1);
         QVERIFY(!UserProxy::Token());
 
@@ -180,7 +180,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("dialog");
         QTest::addColumn<QByteArray>("redirect");
-        QTest::newRow("dialog in clear") << QByteArray("http://login.example.org/dialog/oauth") << kRedirect.toUtf8();
+        QTest::newRow("dialog in clear") << QByteArray("http://login.example.org/dialog/oauth") << Redirect.toUtf8();
         QTest::newRow("redirect in clear")
             << QByteArray("http://127.0.0.1:5/social/dialog/oauth") << QByteArray("http://login.example.org/done.html");
     }
@@ -204,7 +204,7 @@ private slots:
     {
         social::HeldSession::hold(QStringLiteral("184298374651123"), {QStringLiteral("held-token"), QStringLiteral("7")});
         FBLoginController controller;
-        QSignalSpy left(&controller, &FBLoginController::leave);
+        QSignalSpy left(&controller, &FBLoginController::leaveRequested);
         controller.activate();
         QCOMPARE(controller.stage(), QStringLiteral("done"));
         QCOMPARE(controller.attempts(), 0);

@@ -1,8 +1,8 @@
 // The list models of the browsing screens over the record lists.
-#include "CommentsListModel.h"
-#include "CountriesListModel.h"
-#include "SitesListModel.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
+#include "views/CommentsListModel.h"
+#include "views/CountriesListModel.h"
+#include "views/SitesListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

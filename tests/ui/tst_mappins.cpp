@@ -1,8 +1,8 @@
 // The pins of the Maps screen without a window: which sites get one, the bounds files that give
 // none, where a pin is on the screen through zoom and pan, and what choosing one remembers.
-#include "MapPinsModel.h"
-#include "MapsController.h"
-#include "UiFixture.h"
+#include "views/MapPinsModel.h"
+#include "views/MapsController.h"
+#include "ui/UiFixture.h"
 #include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
 

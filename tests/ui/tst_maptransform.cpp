@@ -1,5 +1,5 @@
 // Zoom and pan of the map picture: independent scales, re-centring on every zoom, no limits.
-#include "MapTransform.h"
+#include "views/MapTransform.h"
 
 #include <QtTest>
 

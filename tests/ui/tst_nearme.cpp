@@ -1,20 +1,20 @@
 // The user's position on the screens: Near me on the Countries screen (its controller without
 // a window, then the real QML offscreen) and Use my position on the Add site screen, the
 // position replayed from recorded NMEA files.
-#include "AddSiteController.h"
-#include "LatestInfoController.h"
-#include "NearMeController.h"
-#include "ScreenHarness.h"
-#include "UiFixture.h"
+#include "views/AddSiteController.h"
+#include "views/LatestInfoController.h"
+#include "views/NearMeController.h"
+#include "ui/ScreenHarness.h"
+#include "ui/UiFixture.h"
 #include "core/HttpFixture.h"
 #include "core/TestHome.h"
 #include "model/FormDraft.h"
 #include "model/GlobalSettings.h"
-#include "model/Outbox.h"
+#include "flows/Outbox.h"
 #include "model/proxy/CurrentProxy.h"
 #include "valueObjects/Comments.h"
 
-#include <amf/Amf.h>
+#include "amf/Amf.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(argument.find("latitude")->asDouble(), 40.70);
         QCOMPARE(argument.find("longitude")->asDouble(), 0.75);
         QTRY_VERIFY(!controller->busy());
-        for (const model::OutboxEntry &e : model::Outbox::instance().entries())
-            model::Outbox::instance().remove(e.clientId);
+        for (const flows::OutboxEntry &e : flows::Outbox::instance().entries())
+            flows::Outbox::instance().remove(e.clientId);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warnings().join('\n')));
     }
 

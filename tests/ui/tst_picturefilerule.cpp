@@ -1,5 +1,5 @@
 // Which installed picture a name from the server stands for: only files inside its folder.
-#include "PictureFileRule.h"
+#include "views/PictureFileRule.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 // incubation stopped when the screen stops being idle. Each case runs with the engine stepping
 // the incubation between frames (as in the app) and with no incubation controller (made in one
 // go); then the real browsing screens push the screens they made ahead.
-#include "PreparedScreen.h"
-#include "ScreenHarness.h"
-#include "SitesController.h"
-#include "UiFixture.h"
 #include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
+#include "ui/ScreenHarness.h"
+#include "ui/UiFixture.h"
+#include "views/PreparedScreen.h"
+#include "views/SitesController.h"
 
 #include <QGuiApplication>
 #include <QQmlIncubationController>

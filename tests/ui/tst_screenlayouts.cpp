@@ -1,11 +1,11 @@
 // The layout set each browsing screen picks from the display profile, and the values it takes.
-#include "CountriesController.h"
-#include "ExtraInfoController.h"
-#include "LatestInfoController.h"
-#include "ScreenHarness.h"
-#include "SitesController.h"
-#include "UiFixture.h"
 #include "core/TestHome.h"
+#include "ui/ScreenHarness.h"
+#include "ui/UiFixture.h"
+#include "views/CountriesController.h"
+#include "views/ExtraInfoController.h"
+#include "views/LatestInfoController.h"
+#include "views/SitesController.h"
 
 #include <QGuiApplication>
 #include <QtTest>

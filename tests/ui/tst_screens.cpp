@@ -1,13 +1,13 @@
 // The browsing screens driven as QML offscreen: the 50 ms fill, choosing rows, the list item
 // layout rules, the add-site skins, the site-details button rule, map zoom and pan, the notice.
-#include "CountriesController.h"
-#include "LatestInfoController.h"
-#include "MapsController.h"
-#include "ScreenHarness.h"
-#include "SitesController.h"
-#include "UiFixture.h"
 #include "core/TestHome.h"
 #include "model/proxy/CurrentProxy.h"
+#include "ui/ScreenHarness.h"
+#include "ui/UiFixture.h"
+#include "views/CountriesController.h"
+#include "views/LatestInfoController.h"
+#include "views/MapsController.h"
+#include "views/SitesController.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // The site search of the Countries screen: its controller and result list on their own, and
 // the real QML offscreen, typed into with key events.
-#include "LatestInfoController.h"
-#include "ScreenHarness.h"
-#include "SiteSearchController.h"
-#include "TreeLookup.h"
-#include "UiFixture.h"
+#include "views/LatestInfoController.h"
+#include "ui/ScreenHarness.h"
+#include "views/SiteSearchController.h"
+#include "views/TreeLookup.h"
+#include "ui/UiFixture.h"
 #include "core/TestHome.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/proxy/CurrentProxy.h"

@@ -1,10 +1,10 @@
 // The Store screen driven as QML offscreen: the rules of a row as one table of items, the taps
 // on an item's kinds through a recording link opener, the addresses it refuses to open, the
 // pictures it refuses to look up, the layout per profile and the list read once.
-#include "ScreenHarness.h"
-#include "StoreController.h"
-#include "StoreFixture.h"
 #include "core/TestHome.h"
+#include "ui/ScreenHarness.h"
+#include "ui/StoreFixture.h"
+#include "views/StoreController.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-using shell::LinkOpener;
+using views::LinkOpener;
 using storefixture::item;
 using storefixture::RecordingLinkOpener;
 using valueObjects::StoreItem;

@@ -2,13 +2,13 @@
 // the reference server's social sandbox: Allow stores the token and the screen leaves; Cancel
 // offers the dialog once more and then waits for the user; a dialog that cannot load, or whose
 // server stays silent, waits for the user; an answer with a wrong state is refused.
-#include "ScreenHarness.h"
 #include "core/HttpFixture.h"
 #include "core/TestHome.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 #include "remoting/RequestTimeouts.h"
 #include "social/SessionRecord.h"
+#include "ui/ScreenHarness.h"
 #ifdef TARVELO_SERVER_BIN
 #include "server/ServerProcess.h"
 #endif

@@ -3,7 +3,7 @@
 #include "UiDriver.h"
 
 #include "AppStart.h"
-#include "model/ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
 
 #include <localstore/StoreLocation.h>
@@ -80,7 +80,7 @@ QString refusingAddress()
 bool pointAt(const QString &address, const QString &folder)
 {
     const QString copy = QDir(folder).filePath(QStringLiteral("refusing.conf"));
-    const QString current = model::ConfigurationFile::path();
+    const QString current = services::tarvelo::ConfigurationFile::path();
     QFile::remove(copy);
     if (QFile::exists(current) && !QFile::copy(current, copy))
         return false;

@@ -1,14 +1,14 @@
-#include "CountriesProxy.h"
+#include "model/proxy/CountriesProxy.h"
 
-#include "StoredTree.h"
-#include "TreeNotice.h"
+#include "model/proxy/StoredTree.h"
+#include "model/proxy/TreeNotice.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "memory/ProcessMemory.h"
-#include "model/BackgroundWork.h"
 #include "model/GlobalSettings.h"
 #include "model/TestDBData.h"
 #include "model/TreeIntake.h"
+#include "services/tarvelo/BackgroundWork.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
@@ -213,7 +213,7 @@ void CountriesProxy::setCountriesInBackground(CountryTree tree, const QByteArray
     std::shared_ptr<const std::string> json =
         !tree ? nullptr : answerBytes ? answerBytes : std::make_shared<const std::string>(valueObjects::RecordJson::writeTree(tree));
     std::shared_ptr<platform::LocalSharedStore> keep = SharedStore();
-    BackgroundWork::run<std::shared_ptr<TreeIntakeResult>>(
+    services::tarvelo::BackgroundWork::run<std::shared_ptr<TreeIntakeResult>>(
         QCoreApplication::instance(),
         [keep, json] {
             return json ? std::make_shared<TreeIntakeResult>(TreeIntake::whole(keep, *json)) : nullptr;
@@ -249,7 +249,7 @@ void CountriesProxy::commitInBackground(CountryTree tree, const TreeIntakeResult
     auto changes = std::make_shared<const platform::LocalSharedStore::Changes>(store.takeChanges());
     std::shared_ptr<platform::LocalSharedStore> keep = SharedStore();
     // The store's own steps run whatever becomes of the receiver: only `done` needs it.
-    BackgroundWork::run<bool>(
+    services::tarvelo::BackgroundWork::run<bool>(
         QCoreApplication::instance(),
         // The store was open when the changes were taken; a failed write is told on standard
         // error by the store and kept for the next flush.
@@ -260,7 +260,7 @@ void CountriesProxy::commitInBackground(CountryTree tree, const TreeIntakeResult
                 keep->markWritten(*changes);
             changes.reset();
             // What the answer's intake used goes back to the system rather than staying with the process.
-            BackgroundWork::run<bool>(
+            services::tarvelo::BackgroundWork::run<bool>(
                 QCoreApplication::instance(), [] { platform::ProcessMemory::releaseFreedHeap(); return true; }, [](bool) {});
             TestDBData().LogFindings(findings);
             if (receiver)
@@ -272,7 +272,7 @@ void CountriesProxy::openInBackground(QObject *receiver, std::function<void()> d
 {
     std::shared_ptr<platform::LocalSharedStore> keep =
         platform::LocalSharedStore::openDeferred(GlobalSettings::ApplicationID()).shared_from_this();
-    BackgroundWork::run<bool>(
+    services::tarvelo::BackgroundWork::run<bool>(
         receiver, [keep] { keep->loadDeviceCopy(); return true; },
         [keep, done = std::move(done)](bool) {
             keep->ensureLoaded();
@@ -295,7 +295,7 @@ void CountriesProxy::readStoredInBackground(QObject *receiver, std::function<voi
     }
     const std::uint64_t version = store.version(entry);
     std::shared_ptr<platform::LocalSharedStore> keep = SharedStore();
-    BackgroundWork::run<CountryTree>(
+    services::tarvelo::BackgroundWork::run<CountryTree>(
         receiver,
         [keep] {
             const std::shared_ptr<const std::string> bytes = keep->readFromDevice(CountriesProxy::EntryName);

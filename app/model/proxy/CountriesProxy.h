@@ -16,7 +16,7 @@ namespace platform {
 class LocalSharedStore;
 }
 
-namespace model {
+namespace services::tarvelo {
 struct TreeIntakeResult;
 }
 
@@ -59,7 +59,7 @@ public:
     // Holds that tree with its tag at once; its index goes to the device and the audit's
     // findings to the log in the background, then `done` runs as above. The tree and tag
     // held already are not written again.
-    static void commitInBackground(valueObjects::CountryTree tree, const TreeIntakeResult &intake,
+    static void commitInBackground(valueObjects::CountryTree tree, const services::tarvelo::TreeIntakeResult &intake,
                                    const QByteArray &entityTag, QObject *receiver, std::function<void(bool written)> done);
 
     // Opens the offline store with its file read on the background thread; `done` then runs on
@@ -86,7 +86,7 @@ public:
 
 private:
     static platform::LocalSharedStore &OfflineStore();
-    static void hold(const valueObjects::CountryTree &tree, const TreeIntakeResult *intake,
+    static void hold(const valueObjects::CountryTree &tree, const services::tarvelo::TreeIntakeResult *intake,
                      const QByteArray &entityTag);
 };
 

@@ -1,4 +1,4 @@
-#include "CurrentProxy.h"
+#include "model/proxy/CurrentProxy.h"
 
 namespace model::proxy {
 

@@ -1,7 +1,7 @@
-#include "FBProxy.h"
+#include "model/proxy/FBProxy.h"
 
 #include "model/GlobalSettings.h"
-#include "model/ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 #include "model/proxy/UserProxy.h"
 #include "social/GraphClient.h"
 
@@ -29,8 +29,8 @@ QString text(const std::optional<QString> &field) { return field.value_or(QStrin
 
 QString heldToken() { return UserProxy::Token().value_or(QString()); }
 
-const QString kMessage = QStringLiteral("message");
-const QString kAccessToken = QStringLiteral("access_token");
+const QString MessageKey = QStringLiteral("message");
+const QString AccessTokenKey = QStringLiteral("access_token");
 
 } // namespace
 
@@ -114,7 +114,7 @@ void FBProxy::postAsUser(const QString &path, const QString &message, Round roun
         [sentWith, round, path, message](const std::optional<QJsonObject> &, const social::GraphFailure &failure) {
             submitInfoPostHandler(failure, sentWith, round, path, message);
         },
-        {{kMessage, message}}, "POST");
+        {{MessageKey, message}}, "POST");
 }
 
 void FBProxy::postAsPage(const std::optional<QString> &message, Round round)
@@ -125,7 +125,7 @@ void FBProxy::postAsPage(const std::optional<QString> &message, Round round)
         [sentWith, round, message](const std::optional<QJsonObject> &result, const social::GraphFailure &failure) {
             accessTokenRecievedHandler(result, failure, sentWith, round, message);
         },
-        {{QStringLiteral("fields"), kAccessToken}}, "GET");
+        {{QStringLiteral("fields"), AccessTokenKey}}, "GET");
 }
 
 void FBProxy::submitInfoPostHandler(const social::GraphFailure &failure, const QString &sentWith, Round round,
@@ -148,7 +148,7 @@ void FBProxy::accessTokenRecievedHandler(const std::optional<QJsonObject> &resul
         return;
     }
     // An answer without a page token (the user does not manage the page) is a failed request.
-    const QString pageToken = result ? result->value(kAccessToken).toString() : QString();
+    const QString pageToken = result ? result->value(AccessTokenKey).toString() : QString();
     if (pageToken.isEmpty())
         return;
     client()->call(
@@ -156,7 +156,7 @@ void FBProxy::accessTokenRecievedHandler(const std::optional<QJsonObject> &resul
         [sentWith, round, text](const std::optional<QJsonObject> &, const social::GraphFailure &postFailure) {
             submitSitePostHandler(postFailure, sentWith, round, text);
         },
-        {{kAccessToken, pageToken}, {kMessage, text}}, "POST");
+        {{AccessTokenKey, pageToken}, {MessageKey, text}}, "POST");
 }
 
 void FBProxy::submitSitePostHandler(const social::GraphFailure &failure, const QString &sentWith, Round round,

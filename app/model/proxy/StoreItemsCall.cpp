@@ -1,11 +1,11 @@
-#include "StoreItemsCall.h"
+#include "model/proxy/StoreItemsCall.h"
 
-#include "StoreProxy.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
+#include "model/proxy/StoreProxy.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QUrl>
 

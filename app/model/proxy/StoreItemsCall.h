@@ -1,6 +1,6 @@
 #pragma once
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 class QNetworkAccessManager;
 

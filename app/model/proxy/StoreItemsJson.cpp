@@ -1,4 +1,4 @@
-#include "StoreItemsJson.h"
+#include "model/proxy/StoreItemsJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "StoreProxy.h"
+#include "model/proxy/StoreProxy.h"
 
-#include "StoreItemsJson.h"
 #include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
+#include "model/proxy/StoreItemsJson.h"
 
 namespace model::proxy {
 

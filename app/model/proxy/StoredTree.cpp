@@ -1,4 +1,4 @@
-#include "StoredTree.h"
+#include "model/proxy/StoredTree.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "services/tarvelo/JsonFilter.h"

@@ -1,4 +1,4 @@
-#include "TreeNotice.h"
+#include "model/proxy/TreeNotice.h"
 
 namespace model::proxy {
 

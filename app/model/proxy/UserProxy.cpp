@@ -1,4 +1,4 @@
-#include "UserProxy.h"
+#include "model/proxy/UserProxy.h"
 
 #include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"

@@ -1,6 +1,6 @@
-#include "AsyncToken.h"
+#include "services/tarvelo/AsyncToken.h"
 
-#include "CallResponder.h"
+#include "services/tarvelo/CallResponder.h"
 
 namespace services::tarvelo {
 

@@ -10,13 +10,10 @@
 #include <memory>
 #include <string>
 
-namespace model {
-struct TreeIntakeResult;
-}
-
 namespace services::tarvelo {
 
 class CallResponder;
+struct TreeIntakeResult;
 
 // Handle of one pending call, returned at once by an operation. Result holders bound to it
 // receive the decoded answer as their last result before the service announces the result.
@@ -36,8 +33,8 @@ public:
 
     // What the country tree's answer became in the offline store's pieces (the whole tree's
     // index, its audit and counts), for the refresh to hold and write. Null for other answers.
-    [[nodiscard]] const std::shared_ptr<model::TreeIntakeResult> &intake() const { return m_intake; }
-    void setIntake(std::shared_ptr<model::TreeIntakeResult> intake) { m_intake = std::move(intake); }
+    [[nodiscard]] const std::shared_ptr<TreeIntakeResult> &intake() const { return m_intake; }
+    void setIntake(std::shared_ptr<TreeIntakeResult> intake) { m_intake = std::move(intake); }
 
     void addResponder(CallResponder *responder);
     // Hands the result to every holder still bound to this call.
@@ -48,7 +45,7 @@ private:
     QList<QPointer<CallResponder>> m_responders;
     QVariant m_result;
     QByteArray m_entityTag;
-    std::shared_ptr<model::TreeIntakeResult> m_intake;
+    std::shared_ptr<TreeIntakeResult> m_intake;
     bool m_complete = false;
 };
 

@@ -1,4 +1,4 @@
-#include "CallResponder.h"
+#include "services/tarvelo/CallResponder.h"
 
 namespace services::tarvelo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AsyncToken.h"
+#include "services/tarvelo/AsyncToken.h"
 
 #include <QObject>
 #include <QVariant>

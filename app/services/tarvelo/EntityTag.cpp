@@ -1,4 +1,4 @@
-#include "EntityTag.h"
+#include "services/tarvelo/EntityTag.h"
 
 namespace services::tarvelo {
 

@@ -1,6 +1,6 @@
-#include "GzipBody.h"
+#include "services/tarvelo/GzipBody.h"
 
-#include "InflationBound.h"
+#include "services/tarvelo/InflationBound.h"
 
 #include <zlib.h>
 

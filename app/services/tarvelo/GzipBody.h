@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaddedBytes.h"
+#include "services/tarvelo/PaddedBytes.h"
 
 #include <QString>
 

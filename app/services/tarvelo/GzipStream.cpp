@@ -1,6 +1,6 @@
-#include "GzipStream.h"
+#include "services/tarvelo/GzipStream.h"
 
-#include "InflationBound.h"
+#include "services/tarvelo/InflationBound.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "JsonFilter.h"
+#include "services/tarvelo/JsonFilter.h"
 
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"

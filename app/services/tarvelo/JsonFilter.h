@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Operation.h"
-#include "PaddedBytes.h"
+#include "services/tarvelo/Operation.h"
+#include "services/tarvelo/PaddedBytes.h"
 
 #include "valueObjects/RecordTypes.h"
 

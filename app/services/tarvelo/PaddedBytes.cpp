@@ -1,4 +1,4 @@
-#include "PaddedBytes.h"
+#include "services/tarvelo/PaddedBytes.h"
 
 #include <algorithm>
 #include <cstring>

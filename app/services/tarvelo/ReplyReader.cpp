@@ -1,8 +1,8 @@
-#include "ReplyReader.h"
+#include "services/tarvelo/ReplyReader.h"
 
-#include "EntityTag.h"
+#include "services/tarvelo/EntityTag.h"
 
-#include <remoting/ProgressWatch.h>
+#include "remoting/ProgressWatch.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RequestEncoding.h"
+#include "services/tarvelo/RequestEncoding.h"
 
 #include <QUrl>
 

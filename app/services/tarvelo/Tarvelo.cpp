@@ -1,4 +1,4 @@
-#include "Tarvelo.h"
+#include "services/tarvelo/Tarvelo.h"
 
 namespace services::tarvelo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "_Super_Tarvelo.h"
+#include "services/tarvelo/_Super_Tarvelo.h"
 
 namespace services::tarvelo {
 

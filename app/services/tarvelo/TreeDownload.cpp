@@ -1,10 +1,10 @@
-#include "TreeDownload.h"
+#include "services/tarvelo/TreeDownload.h"
 
-#include "EntityTag.h"
+#include "services/tarvelo/EntityTag.h"
 
-#include "model/BackgroundWork.h"
+#include "services/tarvelo/BackgroundWork.h"
 
-#include <remoting/ProgressWatch.h>
+#include "remoting/ProgressWatch.h"
 
 #include <QNetworkRequest>
 
@@ -76,7 +76,7 @@ void TreeDownload::readAvailable()
             continue; // the body of an answer that is not a tree is not read
         m_inFlight += bytes.size();
         auto intake = m_intake;
-        model::BackgroundWork::run<bool>(
+        BackgroundWork::run<bool>(
             this, [intake, bytes] { return intake->feed(std::string_view(bytes.constData(), std::size_t(bytes.size()))); },
             [this, size = bytes.size()](bool) {
                 m_inFlight -= size;
@@ -108,9 +108,9 @@ void TreeDownload::finishWhenTakenIn()
         return;
     }
     auto intake = m_intake;
-    model::BackgroundWork::run<std::shared_ptr<model::TreeIntakeResult>>(
-        this, [intake] { return std::make_shared<model::TreeIntakeResult>(intake->finish()); },
-        [this](std::shared_ptr<model::TreeIntakeResult> result) {
+    BackgroundWork::run<std::shared_ptr<TreeIntakeResult>>(
+        this, [intake] { return std::make_shared<TreeIntakeResult>(intake->finish()); },
+        [this](std::shared_ptr<TreeIntakeResult> result) {
             m_result = std::move(result);
             finish();
         });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TreeIntake.h"
+#include "services/tarvelo/TreeSink.h"
 
 #include <QNetworkReply>
 #include <QObject>
@@ -11,7 +11,7 @@
 
 namespace services::tarvelo {
 
-// Reads the answer of /countries as it arrives and hands its bytes, in order, to a TreeIntake
+// Reads the answer of /countries as it arrives and hands its bytes, in order, to a TreeSink
 // on the background thread, so that no answer of any size is ever held whole. It reads from
 // the network only while the background thread keeps up (the reply's own buffer holds the
 // rest), so memory stays bounded. Calls back once, when the answer has been taken in or the
@@ -22,8 +22,8 @@ class TreeDownload : public QObject
 
 public:
     using Done = std::function<void(TreeDownload &)>;
-    // Makes the intake once the answer's headers tell that a tree follows.
-    using MakeIntake = std::function<std::shared_ptr<model::TreeIntake>(bool gzipEncoded)>;
+    // Makes the sink once the answer's headers tell that a tree follows.
+    using MakeIntake = std::function<std::shared_ptr<TreeSink>(bool gzipEncoded)>;
 
     // Takes the reply over: it is deleted with the download. `maxBytes` bounds the answer's
     // bytes as sent and as inflated; negative: no bound.
@@ -38,7 +38,7 @@ public:
     // Ended because the answer came in below the progress floor (ProgressWatch).
     [[nodiscard]] bool tooSlow() const { return m_tooSlow; }
     // What the intake made of a 2xx answer; null for other answers.
-    [[nodiscard]] const std::shared_ptr<model::TreeIntakeResult> &intake() const { return m_result; }
+    [[nodiscard]] const std::shared_ptr<TreeIntakeResult> &intake() const { return m_result; }
 
     // Bytes handed to the background thread and not yet taken in, at most.
     static constexpr qint64 InFlightBytes = 8 * 1024 * 1024;
@@ -54,8 +54,8 @@ private:
     MakeIntake m_makeIntake;
     qint64 m_maxBytes;
     Done m_done;
-    std::shared_ptr<model::TreeIntake> m_intake;
-    std::shared_ptr<model::TreeIntakeResult> m_result;
+    std::shared_ptr<TreeSink> m_intake;
+    std::shared_ptr<TreeIntakeResult> m_result;
     qint64 m_inFlight = 0;
     qint64 m_received = 0;
     QNetworkReply::NetworkError m_error = QNetworkReply::NoError;

@@ -1,4 +1,4 @@
-#include "XmlFilter.h"
+#include "services/tarvelo/XmlFilter.h"
 
 #include <QXmlStreamReader>
 

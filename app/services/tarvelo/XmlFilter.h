@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonFilter.h"
+#include "services/tarvelo/JsonFilter.h"
 
 #include <QByteArray>
 #include <QVariant>

@@ -1,24 +1,21 @@
-#include "_Super_Tarvelo.h"
+#include "services/tarvelo/_Super_Tarvelo.h"
 
-#include "EntityTag.h"
-#include "GzipBody.h"
-#include "InflationBound.h"
-#include "JsonFilter.h"
-#include "ReplyReader.h"
-#include "RequestEncoding.h"
-#include "TreeDownload.h"
-#include "XmlFilter.h"
+#include "services/tarvelo/BackgroundWork.h"
+#include "services/tarvelo/ConfigurationFile.h"
+#include "services/tarvelo/EntityTag.h"
+#include "services/tarvelo/GzipBody.h"
+#include "services/tarvelo/HeldTree.h"
+#include "services/tarvelo/InflationBound.h"
+#include "services/tarvelo/JsonFilter.h"
+#include "services/tarvelo/ReplyReader.h"
+#include "services/tarvelo/RequestEncoding.h"
+#include "services/tarvelo/TreeDownload.h"
+#include "services/tarvelo/XmlFilter.h"
 
 #include "memory/ProcessMemory.h"
-#include "model/BackgroundWork.h"
-#include "model/ConfigurationFile.h"
-#include "model/TreeIntake.h"
-#include "model/proxy/CountriesProxy.h"
-#include "valueObjects/RecordJson.h"
-
-#include <remoting/ProgressWatch.h>
-#include <remoting/RequestTimeouts.h>
-#include <remoting/SharedNetworkAccess.h>
+#include "remoting/ProgressWatch.h"
+#include "remoting/RequestTimeouts.h"
+#include "remoting/SharedNetworkAccess.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -100,7 +97,7 @@ QString _Super_Tarvelo::DataServiceBaseUrl()
 {
     if (baseUrlOverride())
         return *baseUrlOverride();
-    return model::ConfigurationFile::value(QStringLiteral("DataServiceBaseUrl"));
+    return ConfigurationFile::value(QStringLiteral("DataServiceBaseUrl"));
 }
 
 void _Super_Tarvelo::setDataServiceBaseUrl(const QString &url)
@@ -188,6 +185,11 @@ AsyncTokenPtr _Super_Tarvelo::send(const QString &operationName, const QStringLi
         return token;
     }
     const Operation op = *found;
+    if (op.resultType == ResultType::Countries && !m_heldTree) {
+        failLater({Fault::Kind::BadRequest, op.name, 0, QStringLiteral("%1: no tree is held to take the answer in").arg(op.name)},
+                  token);
+        return token;
+    }
 
     // The URL parameters travel in the path only; every other argument as a form parameter.
     QByteArray url;
@@ -250,10 +252,10 @@ void _Super_Tarvelo::dispatch(const Operation &op, Sent sent, const AsyncTokenPt
     const bool tree = op.resultType == ResultType::Countries && op.method == HttpMethod::Get;
     if (mayRevalidate && tree) {
         // A tag kept by an earlier version may be one that no server takes back.
-        sent.heldTag = EntityTag::sane(model::proxy::CountriesProxy::EntityTag());
+        sent.heldTag = EntityTag::sane(m_heldTree->entityTag());
         if (!sent.heldTag.isEmpty()) {
             request.setRawHeader("If-None-Match", sent.heldTag);
-            if (std::optional<platform::TreeIndex> index = model::proxy::CountriesProxy::StoredIndex()) {
+            if (std::optional<platform::TreeIndex> index = m_heldTree->storedIndex()) {
                 sent.heldIndex = std::make_shared<const platform::TreeIndex>(std::move(*index));
                 QUrl url = request.url();
                 QUrlQuery query(url);
@@ -267,11 +269,9 @@ void _Super_Tarvelo::dispatch(const Operation &op, Sent sent, const AsyncTokenPt
     QNetworkReply *reply = op.method == HttpMethod::Get ? m_network->get(request) : m_network->post(request, sent.form);
     // TLS errors are never ignored: a reply with one ends as a network failure.
     if (tree) {
-        auto makeIntake = [store = model::proxy::CountriesProxy::SharedStore(), index = sent.heldIndex,
-                           tag = sent.heldIndex ? sent.heldTag : QByteArray(), max = m_treeMaxBytes](bool gzip) {
-            return std::make_shared<model::TreeIntake>(store, index ? *index : platform::TreeIndex(), tag, gzip, max);
-        };
-        new TreeDownload(reply, std::move(makeIntake), m_treeMaxBytes,
+        HeldTree::MakeSink makeSink = m_heldTree->sinkFor(sent.heldIndex ? *sent.heldIndex : platform::TreeIndex(),
+                                                          sent.heldIndex ? sent.heldTag : QByteArray(), m_treeMaxBytes);
+        new TreeDownload(reply, std::move(makeSink), m_treeMaxBytes,
                          [this, op, sent = std::move(sent), token](TreeDownload &download) {
                              download.deleteLater();
                              treeCompleted(download, op, sent, token);
@@ -295,7 +295,7 @@ void _Super_Tarvelo::treeCompleted(TreeDownload &download, const Operation &op, 
         heldTreeStands(op, sent, token, download.entityTag());
         return;
     }
-    const std::shared_ptr<model::TreeIntakeResult> &intake = download.intake();
+    const std::shared_ptr<TreeIntakeResult> &intake = download.intake();
     if (download.tooLarge()) {
         emit fault({Fault::Kind::TooLarge, op.name, status,
                     QStringLiteral("%1: the answer is larger than %2 bytes").arg(op.name).arg(m_treeMaxBytes)},
@@ -327,7 +327,7 @@ void _Super_Tarvelo::treeCompleted(TreeDownload &download, const Operation &op, 
     }
     if (!intake || !intake->ok()) {
         // Changes that cannot be applied to the tree held: the whole tree instead.
-        if (intake && intake->kind == model::TreeIntakeResult::Kind::Changes && sent.heldIndex) {
+        if (intake && intake->kind == TreeIntakeResult::Kind::Changes && sent.heldIndex) {
             dispatch(op, sent, token, false);
             return;
         }
@@ -345,32 +345,27 @@ void _Super_Tarvelo::heldTreeStands(const Operation &op, const Sent &sent, const
     // "Not modified" answers with the tree held: that tree is the answer. It must still be the
     // one the tag named; otherwise the whole tree is asked for again. Its audit comes from the
     // facts kept beside its pieces; a tree of the single-entry form is cut into pieces now.
-    model::proxy::CountriesProxy::readStoredInBackground(
+    m_heldTree->readStoredInBackground(
         this, [this, op, sent, token, answerTag](valueObjects::CountryTree held) {
             if (!held || !EntityTag::weaklyEqual(answerTag, sent.heldTag)
-                || !EntityTag::weaklyEqual(model::proxy::CountriesProxy::EntityTag(), sent.heldTag)) {
+                || !EntityTag::weaklyEqual(m_heldTree->entityTag(), sent.heldTag)) {
                 dispatch(op, sent, token, false);
                 return;
             }
-            std::optional<platform::TreeIndex> index = model::proxy::CountriesProxy::StoredIndex();
-            auto store = model::proxy::CountriesProxy::SharedStore();
-            model::BackgroundWork::run<std::shared_ptr<model::TreeIntakeResult>>(
+            BackgroundWork::run<std::shared_ptr<TreeIntakeResult>>(
                 this,
-                [store, index, held] {
-                    return std::make_shared<model::TreeIntakeResult>(
-                        index ? model::TreeIntake::unchanged(*store, *index)
-                              : model::TreeIntake::whole(store, valueObjects::RecordJson::writeTree(held)));
+                [job = m_heldTree->heldAnswer(held, m_heldTree->storedIndex())] {
+                    return std::make_shared<TreeIntakeResult>(job());
                 },
-                [this, op, sent, token, held](std::shared_ptr<model::TreeIntakeResult> intake) {
+                [this, op, sent, token, held](std::shared_ptr<TreeIntakeResult> intake) {
                     if (!intake->ok()) {
                         dispatch(op, sent, token, false);
                         return;
                     }
                     token->setIntake(intake);
                     // The held tree stays the answer unless it had to be cut into pieces.
-                    const valueObjects::CountryTree tree = intake->kind == model::TreeIntakeResult::Kind::Unchanged
-                                                               ? held
-                                                               : model::proxy::CountriesProxy::TreeOf(intake->index);
+                    const valueObjects::CountryTree tree =
+                        intake->kind == TreeIntakeResult::Kind::Unchanged ? held : m_heldTree->treeOf(intake->index);
                     const QVariant answer = QVariant::fromValue(tree);
                     token->deliver(answer, sent.heldTag);
                     emit result(answer, token);
@@ -378,10 +373,10 @@ void _Super_Tarvelo::heldTreeStands(const Operation &op, const Sent &sent, const
         });
 }
 
-void _Super_Tarvelo::deliverTree(const std::shared_ptr<model::TreeIntakeResult> &intake, const QString &operation,
+void _Super_Tarvelo::deliverTree(const std::shared_ptr<TreeIntakeResult> &intake, const QString &operation,
                                  int status, const QByteArray &entityTag, const AsyncTokenPtr &token)
 {
-    const valueObjects::CountryTree tree = model::proxy::CountriesProxy::TreeOf(intake->index);
+    const valueObjects::CountryTree tree = m_heldTree->treeOf(intake->index);
     if (!tree) {
         emit fault({Fault::Kind::Undecodable, operation, status, QStringLiteral("%1: a country cannot be decoded").arg(operation)},
                    token);
@@ -435,7 +430,7 @@ void _Super_Tarvelo::completed(ReplyReader &reader, const Operation &op, const S
             Decoded<QVariant> decoded;
             GzipBody::Outcome inflated = GzipBody::Outcome::Ok;
         };
-        model::BackgroundWork::run<Answer>(
+        BackgroundWork::run<Answer>(
             this,
             [body, type, gzip = reader.gzipEncoded(), maxBytes = m_maxAnswerBytes] {
                 Answer answer;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AsyncToken.h"
-#include "Fault.h"
-#include "JsonFilter.h"
-#include "Operation.h"
+#include "services/tarvelo/AsyncToken.h"
+#include "services/tarvelo/Fault.h"
+#include "services/tarvelo/JsonFilter.h"
+#include "services/tarvelo/Operation.h"
 
 #include <QList>
 #include <QNetworkRequest>
@@ -17,18 +17,17 @@
 namespace platform {
 struct TreeIndex;
 }
-namespace model {
-struct TreeIntakeResult;
-}
 
 class QNetworkAccessManager;
 
 namespace services::tarvelo {
 
+class HeldTree;
 class JsonFilter;
 class ReplyReader;
 class TreeDownload;
 class XmlFilter;
+struct TreeIntakeResult;
 
 // The data service client: a fixed table of nine operations, each a method that sends one
 // asynchronous HTTP request and returns its handle at once. Completion is announced by this
@@ -66,6 +65,11 @@ public:
         m_treeMaxBytes = bytes;
     }
     [[nodiscard]] qint64 maxAnswerBytes() const { return m_maxAnswerBytes; }
+
+    // The tree the country tree is asked for on condition of and taken in against (the app's
+    // offline tree). Without one, getCountries fails before anything is sent.
+    void setHeldTree(std::shared_ptr<const HeldTree> held) { m_heldTree = std::move(held); }
+    [[nodiscard]] const std::shared_ptr<const HeldTree> &heldTree() const { return m_heldTree; }
 
     // The operations, in the table's order.
     AsyncTokenPtr getSites(const QString &id, const QString &sessionId);
@@ -108,7 +112,7 @@ private:
     void completed(ReplyReader &reader, const Operation &op, const Sent &sent, const AsyncTokenPtr &token);
     void treeCompleted(TreeDownload &download, const Operation &op, const Sent &sent, const AsyncTokenPtr &token);
     void heldTreeStands(const Operation &op, const Sent &sent, const AsyncTokenPtr &token, const QByteArray &answerTag);
-    void deliverTree(const std::shared_ptr<model::TreeIntakeResult> &intake, const QString &operation, int status,
+    void deliverTree(const std::shared_ptr<TreeIntakeResult> &intake, const QString &operation, int status,
                      const QByteArray &entityTag, const AsyncTokenPtr &token);
     void announce(const Decoded<QVariant> &decoded, const QString &operation, int status, const QByteArray &entityTag,
                   const AsyncTokenPtr &token);
@@ -116,6 +120,7 @@ private:
 
     QList<Operation> m_operations;
     QPointer<QNetworkAccessManager> m_network;
+    std::shared_ptr<const HeldTree> m_heldTree;
     qint64 m_maxAnswerBytes = MaxAnswerBytes;
     qint64 m_treeMaxBytes = -1;
     bool m_initialized = false;

@@ -1,6 +1,6 @@
-#include "Outbox.h"
+#include "flows/Outbox.h"
 
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 
 #include "localstore/LocalSharedStore.h"
 
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace model {
+namespace flows {
 
 namespace {
 
@@ -63,7 +63,7 @@ std::optional<OutboxEntry> fromJson(const QJsonObject &o)
         const QJsonValue latitude = o.value(QStringLiteral("latitude"));
         const QJsonValue longitude = o.value(QStringLiteral("longitude"));
         if (latitude.isDouble() && longitude.isDouble()) {
-            const GeoPoint at{latitude.toDouble(), longitude.toDouble()};
+            const model::GeoPoint at{latitude.toDouble(), longitude.toDouble()};
             if (at.isValid())
                 e.site.position = at;
         }
@@ -80,7 +80,7 @@ std::optional<OutboxEntry> fromJson(const QJsonObject &o)
     return e;
 }
 
-platform::LocalSharedStore &store() { return platform::LocalSharedStore::open(GlobalSettings::ApplicationID()); }
+platform::LocalSharedStore &store() { return platform::LocalSharedStore::open(model::GlobalSettings::ApplicationID()); }
 
 using HeldEntries = std::shared_ptr<const std::vector<OutboxEntry>>;
 
@@ -88,16 +88,16 @@ using HeldEntries = std::shared_ptr<const std::vector<OutboxEntry>>;
 
 const char *OutboxEntry::method() const
 {
-    return kind == Kind::Site ? GatewayArguments::CreateSiteCall : GatewayArguments::CreateCommentCall;
+    return kind == Kind::Site ? model::GatewayArguments::CreateSiteCall : model::GatewayArguments::CreateCommentCall;
 }
 
 amf::Value OutboxEntry::argument() const
 {
     amf::Value argument;
     if (kind == Kind::Site) {
-        argument = GatewayArguments::createSite(site, countryPosition);
+        argument = model::GatewayArguments::createSite(site, countryPosition);
     } else {
-        argument = GatewayArguments::createComment(comment, siteIndex ? valueObjects::Text(*siteIndex) : valueObjects::Text());
+        argument = model::GatewayArguments::createComment(comment, siteIndex ? valueObjects::Text(*siteIndex) : valueObjects::Text());
     }
     const QByteArray id = clientId.toUtf8();
     argument.set("clientId", amf::Value::string(std::string(id.constData(), std::size_t(id.size()))));
@@ -225,4 +225,4 @@ void Outbox::markWaiting(const QString &clientId)
         }
 }
 
-} // namespace model
+} // namespace flows

@@ -1,16 +1,16 @@
-#include "OutboxSender.h"
+#include "flows/OutboxSender.h"
 
-#include "FormSummaries.h"
-#include "GlobalSettings.h"
-#include "RemotingAnswer.h"
-#include "TreeRefresh.h"
-#include "proxy/CountriesProxy.h"
-#include "proxy/FBProxy.h"
-#include "proxy/UserProxy.h"
+#include "flows/FormSummaries.h"
+#include "flows/TreeRefresh.h"
+#include "model/GlobalSettings.h"
+#include "model/RemotingAnswer.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/FBProxy.h"
+#include "model/proxy/UserProxy.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QNetworkInformation>
 #include <QPointer>
@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-namespace model {
+namespace flows {
 
 namespace {
 
@@ -38,17 +38,17 @@ Pauses &pauses()
 // is listed but not posted (nobody is there to log in).
 void share(const OutboxEntry &entry)
 {
-    const std::optional<QString> &token = proxy::UserProxy::Token();
+    const std::optional<QString> &token = model::proxy::UserProxy::Token();
     if (!token || token->isEmpty())
         return;
-    const valueObjects::CountryTree tree = proxy::CountriesProxy::Countries();
+    const valueObjects::CountryTree tree = model::proxy::CountriesProxy::Countries();
     if (entry.kind == OutboxEntry::Kind::Site) {
         if (!entry.postToOwnFeed && !entry.postToPage)
             return;
         const valueObjects::CountriesPtr country =
             entry.countryPosition < int(tree->size()) ? tree->at(std::size_t(entry.countryPosition)) : nullptr;
-        proxy::FBProxy::setSite(FormSummaries::site(entry.site, country));
-        proxy::FBProxy::SendSiteInfo(entry.postToOwnFeed, entry.postToPage);
+        model::proxy::FBProxy::setSite(FormSummaries::site(entry.site, country));
+        model::proxy::FBProxy::SendSiteInfo(entry.postToOwnFeed, entry.postToPage);
         return;
     }
     // As the form does: only the own feed switch starts posting a sighting.
@@ -60,13 +60,13 @@ void share(const OutboxEntry &entry)
             for (const valueObjects::SitesPtr &s : *c->sites())
                 if (s && entry.siteIndex && s->index().toString() == *entry.siteIndex)
                     site = s;
-    proxy::FBProxy::setInfo(FormSummaries::information(entry.comment, site, tree));
-    proxy::FBProxy::SendInfo(entry.postToOwnFeed, entry.postToPage);
+    model::proxy::FBProxy::setInfo(FormSummaries::information(entry.comment, site, tree));
+    model::proxy::FBProxy::SendInfo(entry.postToOwnFeed, entry.postToPage);
 }
 
 QString refusalOf(const amf::Value &answer)
 {
-    const std::optional<std::string> status = RemotingAnswer::sessionStatus(answer);
+    const std::optional<std::string> status = model::RemotingAnswer::sessionStatus(answer);
     return status ? QStringLiteral("the server refused it (%1)").arg(QString::fromStdString(*status))
                   : QStringLiteral("the server refused it");
 }
@@ -164,13 +164,13 @@ void OutboxSender::sendNext()
         if (code == RemotingConnection::CallFailed)
             failed();
     });
-    connection->connectTo(QUrl(GlobalSettings::Server()));
+    connection->connectTo(QUrl(model::GlobalSettings::Server()));
     connection->call(
         QString::fromLatin1(entry.method()), entry.argument(),
         [self, entry](const amf::Value &answer) {
             if (!self)
                 return;
-            if (RemotingAnswer::isAccepted(answer)) {
+            if (model::RemotingAnswer::isAccepted(answer)) {
                 self->accepted(entry);
                 return;
             }
@@ -229,4 +229,4 @@ void OutboxSender::watchTheNetwork()
             });
 }
 
-} // namespace model
+} // namespace flows

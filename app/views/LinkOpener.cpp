@@ -1,9 +1,9 @@
-#include "LinkOpener.h"
+#include "views/LinkOpener.h"
 
 #include <QDebug>
 #include <QDesktopServices>
 
-namespace shell {
+namespace views {
 
 namespace {
 
@@ -52,4 +52,4 @@ void LinkOpener::install(LinkOpener *opener)
     s_current = opener ? opener : &s_platform;
 }
 
-} // namespace shell
+} // namespace views

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace model {
+namespace model::proxy {
 
 // Posts the social network refused because their token no longer opens the session (expired,
 // revoked, the user logged out): the token is dropped, one login is asked for however many
@@ -50,7 +50,7 @@ public:
 signals:
     // The shell shows the login screen, at once, from the handler: a login asked for and not
     // shown counts as cancelled.
-    void loginWanted();
+    void loginRequested();
     void noticeChanged();
 
 private:
@@ -69,4 +69,4 @@ private:
     QString m_notice;
 };
 
-} // namespace model
+} // namespace model::proxy

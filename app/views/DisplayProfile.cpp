@@ -1,4 +1,4 @@
-#include "DisplayProfile.h"
+#include "views/DisplayProfile.h"
 
 namespace shell {
 

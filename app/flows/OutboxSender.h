@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Outbox.h"
+#include "flows/Outbox.h"
 
 #include <QObject>
 #include <QTimer>
@@ -11,7 +11,7 @@
 
 class QNetworkAccessManager;
 
-namespace model {
+namespace flows {
 
 class TreeRefresh;
 
@@ -69,4 +69,4 @@ private:
     std::chrono::milliseconds m_nextPause{0};
 };
 
-} // namespace model
+} // namespace flows

@@ -8,7 +8,7 @@
 
 class QSettings;
 
-namespace model {
+namespace services::tarvelo {
 
 // Finds and reads the app's configuration file (INI): the path given by --config FILE,
 // else the TARVELO_CONFIG environment variable, else the standard per-user location.
@@ -32,4 +32,4 @@ private:
     static std::unique_ptr<QSettings> &settings();
 };
 
-} // namespace model
+} // namespace services::tarvelo

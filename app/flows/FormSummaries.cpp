@@ -1,11 +1,11 @@
-#include "FormSummaries.h"
+#include "flows/FormSummaries.h"
 
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
 #include <cmath>
 
-namespace model::FormSummaries {
+namespace flows::FormSummaries {
 
 namespace {
 std::optional<QString> optionalText(const valueObjects::Text &text)
@@ -16,9 +16,9 @@ std::optional<QString> optionalText(const valueObjects::Text &text)
 }
 } // namespace
 
-proxy::SiteSummary site(const SiteInputs &inputs, const valueObjects::CountriesPtr &country)
+model::proxy::SiteSummary site(const model::SiteInputs &inputs, const valueObjects::CountriesPtr &country)
 {
-    proxy::SiteSummary summary;
+    model::proxy::SiteSummary summary;
     summary.site = inputs.nameTxt;
     summary.date = inputs.dateTxt;
     summary.comment = inputs.observationTxt;
@@ -29,10 +29,10 @@ proxy::SiteSummary site(const SiteInputs &inputs, const valueObjects::CountriesP
     return summary;
 }
 
-proxy::InformationSummary information(const CommentInputs &inputs, const valueObjects::SitesPtr &site,
+model::proxy::InformationSummary information(const model::CommentInputs &inputs, const valueObjects::SitesPtr &site,
                                       const valueObjects::CountryTree &tree)
 {
-    proxy::InformationSummary summary;
+    model::proxy::InformationSummary summary;
     summary.date = inputs.dateTxt;
     summary.info = inputs.observationTxt;
     if (site) {
@@ -66,4 +66,4 @@ valueObjects::CountriesPtr countryNumbered(const valueObjects::CountryTree &tree
     return nullptr;
 }
 
-} // namespace model::FormSummaries
+} // namespace flows::FormSummaries

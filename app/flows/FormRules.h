@@ -1,6 +1,6 @@
 #pragma once
 
-namespace model {
+namespace flows {
 
 // What sets the two form screens apart once the gateway has accepted an entry.
 struct FormRules {
@@ -19,4 +19,4 @@ struct FormRules {
     static const FormRules AddInfo;
 };
 
-} // namespace model
+} // namespace flows

@@ -1,10 +1,10 @@
-#include "ConfigurationFile.h"
+#include "services/tarvelo/ConfigurationFile.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace model {
+namespace services::tarvelo {
 
 QString ConfigurationFile::locate(const QStringList &arguments)
 {
@@ -56,4 +56,4 @@ std::unique_ptr<QSettings> &ConfigurationFile::settings()
     return instance;
 }
 
-} // namespace model
+} // namespace services::tarvelo

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "GatewayArguments.h"
+#include "model/GatewayArguments.h"
 #include "model/proxy/FBProxy.h"
 #include "valueObjects/RecordTypes.h"
 
 #include <optional>
 
-namespace model {
+namespace flows {
 
 // The summaries the two forms hand to FBProxy once the gateway accepted an entry: what the
 // user typed, plus where the entry belongs in the country tree.
 namespace FormSummaries {
 
 // The new site with the name of the country the form was opened for.
-[[nodiscard]] proxy::SiteSummary site(const SiteInputs &inputs, const valueObjects::CountriesPtr &country);
+[[nodiscard]] model::proxy::SiteSummary site(const model::SiteInputs &inputs, const valueObjects::CountriesPtr &country);
 
 // The new comment with the site's name and the name of the first country of `tree` whose
 // number equals the site's country number; no country when none matches.
-[[nodiscard]] proxy::InformationSummary information(const CommentInputs &inputs, const valueObjects::SitesPtr &site,
+[[nodiscard]] model::proxy::InformationSummary information(const model::CommentInputs &inputs, const valueObjects::SitesPtr &site,
                                                     const valueObjects::CountryTree &tree);
 
 // A record number read as a whole number: a fraction is cut off, and an absent text or one
@@ -28,4 +28,4 @@ namespace FormSummaries {
 [[nodiscard]] valueObjects::CountriesPtr countryNumbered(const valueObjects::CountryTree &tree, long long number);
 
 } // namespace FormSummaries
-} // namespace model
+} // namespace flows

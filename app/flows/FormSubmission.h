@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FormRules.h"
-#include "Outbox.h"
+#include "flows/FormRules.h"
+#include "flows/Outbox.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,11 +13,9 @@
 
 class QNetworkAccessManager;
 
-namespace model {
-class TreeRefresh;
-}
+namespace flows {
 
-namespace model {
+class TreeRefresh;
 
 // One press of a form's add button and all that follows it: the entry written to the outbox,
 // then the remoting call; after the gateway accepted it, the summary for FBProxy, the sharing
@@ -55,10 +53,10 @@ signals:
     void refreshed();
     // The form has done its work and closes: posted at once, or nothing to post and the
     // refreshed tree stored.
-    void closeWanted();
+    void closeRequested();
     // A share is wanted and no token is held: UserProxy.LoggingIn is set and the form shows
     // the login screen; it posts when it becomes active again.
-    void loginWanted();
+    void loginRequested();
     // The call got no answer: the entry is kept on the device and sent when the server can be
     // reached; the form may close.
     void queued();
@@ -83,4 +81,4 @@ private:
     std::unique_ptr<TreeRefresh> m_refresh;
 };
 
-} // namespace model
+} // namespace flows

@@ -1,15 +1,15 @@
-#include "ShareRecovery.h"
+#include "model/proxy/ShareRecovery.h"
 
-#include "GlobalSettings.h"
+#include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 
-#include <social/SessionRecord.h>
+#include "social/SessionRecord.h"
 
 #include <QTimer>
 
 #include <utility>
 
-namespace model {
+namespace model::proxy {
 
 using proxy::UserProxy;
 
@@ -47,7 +47,7 @@ void ShareRecovery::refused(const QString &sentWith, bool resentAfterLogin, Rese
     m_waiting.append(std::move(resend));
     if (loginShown())
         return; // the login on show serves this post too
-    emit loginWanted();
+    emit loginRequested();
     if (!loginShown()) {
         m_waiting.clear();
         m_gaveUp = true;
@@ -114,4 +114,4 @@ void ShareRecovery::reset()
     dismissNotice();
 }
 
-} // namespace model
+} // namespace model::proxy

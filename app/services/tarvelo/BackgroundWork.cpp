@@ -1,4 +1,4 @@
-#include "BackgroundWork.h"
+#include "services/tarvelo/BackgroundWork.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace model {
+namespace services::tarvelo {
 
 namespace {
 
@@ -158,4 +158,4 @@ void BackgroundWork::waitForIdle()
     }
 }
 
-} // namespace model
+} // namespace services::tarvelo

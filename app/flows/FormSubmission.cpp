@@ -1,18 +1,18 @@
-#include "FormSubmission.h"
+#include "flows/FormSubmission.h"
 
-#include "GlobalSettings.h"
-#include "OutboxSender.h"
-#include "RemotingAnswer.h"
+#include "flows/OutboxSender.h"
+#include "flows/TreeRefresh.h"
+#include "model/GlobalSettings.h"
+#include "model/RemotingAnswer.h"
 #include "model/proxy/UserProxy.h"
-#include "TreeRefresh.h"
 
-#include <remoting/RemotingConnection.h>
+#include "remoting/RemotingConnection.h"
 
 #include <QUrl>
 
-namespace model {
+namespace flows {
 
-using proxy::UserProxy;
+using model::proxy::UserProxy;
 
 FormSubmission::FormSubmission(const FormRules &rules, OutboxEntry entry, std::function<void()> storeSummary,
                                QObject *form, QString replacing)
@@ -62,7 +62,7 @@ void FormSubmission::start(QNetworkAccessManager *network)
         }
         finishLater();
     });
-    connection->connectTo(QUrl(GlobalSettings::Server()));
+    connection->connectTo(QUrl(model::GlobalSettings::Server()));
     connection->call(
         QString::fromLatin1(kept ? m_entry.method() : m_rules.remoteMethod), kept ? m_entry.argument() : *m_argument,
         [self](const amf::Value &answer) {
@@ -94,7 +94,7 @@ void FormSubmission::refused(const QString &reason)
 void FormSubmission::answerHandler(const amf::Value &answer)
 {
     emit answered(answer);
-    if (RemotingAnswer::isAccepted(answer)) {
+    if (model::RemotingAnswer::isAccepted(answer)) {
         if (!m_argument) {
             Outbox::instance().remove(m_entry.clientId);
             OutboxSender::instance().release(m_entry.clientId);
@@ -102,7 +102,7 @@ void FormSubmission::answerHandler(const amf::Value &answer)
         accepted();
         return;
     }
-    const std::optional<std::string> status = RemotingAnswer::sessionStatus(answer);
+    const std::optional<std::string> status = model::RemotingAnswer::sessionStatus(answer);
     refused(status ? QStringLiteral("the server refused it (%1)").arg(QString::fromStdString(*status))
                    : QStringLiteral("the server refused it"));
     finishLater();
@@ -127,7 +127,7 @@ void FormSubmission::share()
     const std::optional<QString> &token = UserProxy::Token();
     if (token && !token->isEmpty()) {
         m_rules.post();
-        emit closeWanted();
+        emit closeRequested();
         return;
     }
     // With the form gone there is no screen to come back to after a login: the entry is
@@ -135,7 +135,7 @@ void FormSubmission::share()
     if (!m_form)
         return;
     UserProxy::setLoggingIn(true);
-    emit loginWanted();
+    emit loginRequested();
 }
 
 void FormSubmission::requestRefresh()
@@ -151,7 +151,7 @@ void FormSubmission::refreshAnswered()
 {
     emit refreshed();
     if (!m_rules.sharingWanted())
-        emit closeWanted();
+        emit closeRequested();
     finishLater();
 }
 
@@ -169,4 +169,4 @@ void FormSubmission::finishLater()
     deleteLater();
 }
 
-} // namespace model
+} // namespace flows

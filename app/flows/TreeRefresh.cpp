@@ -1,14 +1,15 @@
-#include "TreeRefresh.h"
+#include "flows/TreeRefresh.h"
 
-#include "GlobalSettings.h"
-#include "proxy/CountriesProxy.h"
+#include "model/GlobalSettings.h"
+#include "model/proxy/CountriesProxy.h"
+#include "model/proxy/HeldCountries.h"
 
 #include "services/tarvelo/CallResponder.h"
 #include "services/tarvelo/Tarvelo.h"
 
 #include <QList>
 
-namespace model {
+namespace flows {
 
 namespace {
 
@@ -40,7 +41,7 @@ TreeRefresh::~TreeRefresh()
         QMetaObject::invokeMethod(queue().first(), &TreeRefresh::send, Qt::QueuedConnection);
 }
 
-void TreeRefresh::start() { start(GlobalSettings::UserID(), GlobalSettings::SessionID()); }
+void TreeRefresh::start() { start(model::GlobalSettings::UserID(), model::GlobalSettings::SessionID()); }
 
 void TreeRefresh::start(const QString &userId, const QString &sessionId)
 {
@@ -58,6 +59,7 @@ void TreeRefresh::start(const QString &userId, const QString &sessionId)
 void TreeRefresh::send()
 {
     m_service = std::make_unique<services::tarvelo::Tarvelo>(m_network);
+    m_service->setHeldTree(std::make_shared<model::proxy::HeldCountries>());
     m_getCountriesResult = std::make_unique<services::tarvelo::CallResponder>();
     m_resultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::result, this, [this] { resultHandler(); });
     m_faultConnection = connect(m_service.get(), &services::tarvelo::Tarvelo::fault, this,
@@ -70,7 +72,7 @@ void TreeRefresh::resultHandler()
     disconnect(m_resultConnection);
     disconnect(m_faultConnection);
     const services::tarvelo::AsyncTokenPtr token = m_getCountriesResult->token();
-    const std::shared_ptr<TreeIntakeResult> intake = token ? token->intake() : nullptr;
+    const std::shared_ptr<model::TreeIntakeResult> intake = token ? token->intake() : nullptr;
     m_tree = m_getCountriesResult->lastResult().value<valueObjects::CountryTree>();
     if (!intake || !m_tree) {
         m_fault = {services::tarvelo::Fault::Kind::Undecodable, QStringLiteral("getCountries"), 0,
@@ -82,7 +84,7 @@ void TreeRefresh::resultHandler()
     m_counts = intake->counts;
     m_kind = intake->kind;
     // Held at once; the device write and the log run in the background.
-    proxy::CountriesProxy::commitInBackground(m_tree, *intake, token->entityTag(), this, [this](bool written) {
+    model::proxy::CountriesProxy::commitInBackground(m_tree, *intake, token->entityTag(), this, [this](bool written) {
         m_written = written;
         emit answered();
         end();
@@ -110,4 +112,4 @@ void TreeRefresh::end()
         QMetaObject::invokeMethod(queue().first(), &TreeRefresh::send, Qt::QueuedConnection);
 }
 
-} // namespace model
+} // namespace flows

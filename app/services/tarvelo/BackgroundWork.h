@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace model {
+namespace services::tarvelo {
 
 // One background thread for the app's heavy data work (decoding answers, writing the offline
 // store, walking a tree for the audit), so the UI thread never waits for it. Jobs run one at a
@@ -33,4 +33,4 @@ private:
     static void post(QObject *receiver, std::function<void()> job, std::function<void()> then);
 };
 
-} // namespace model
+} // namespace services::tarvelo

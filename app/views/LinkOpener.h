@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace shell {
+namespace views {
 
 // Opens web addresses outside the app, in the platform's browser. Addresses come from the
 // server, so only http and https addresses with a host are opened: a file, script or another
@@ -25,4 +25,4 @@ protected:
     virtual void open(const QUrl &address) = 0;
 };
 
-} // namespace shell
+} // namespace views

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GatewayArguments.h"
+#include "model/GatewayArguments.h"
 
-#include <amf/Value.h>
+#include "amf/Value.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace model {
+namespace flows {
 
 // A new site or sighting the birder entered, kept on the device until the server has it.
 struct OutboxEntry
@@ -20,9 +20,9 @@ struct OutboxEntry
 
     QString clientId; // made on the device; the server creates nothing twice for it
     Kind kind = Kind::Site;
-    SiteInputs site;      // Kind::Site
+    model::SiteInputs site;      // Kind::Site
     int countryPosition = 0; // the country's position in the tree, from 0 (Kind::Site)
-    CommentInputs comment; // Kind::Comment
+    model::CommentInputs comment; // Kind::Comment
     std::optional<QString> siteIndex; // the site's own index (Kind::Comment); absent travels as null
     // The sharing switches as they were when the entry was made.
     bool postToOwnFeed = false;
@@ -75,4 +75,4 @@ private:
     std::vector<OutboxEntry> m_entries;
 };
 
-} // namespace model
+} // namespace flows

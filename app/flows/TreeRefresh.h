@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TreeIntake.h"
+#include "model/TreeIntake.h"
 
 #include "services/tarvelo/Fault.h"
 #include "valueObjects/RecordTypes.h"
@@ -16,7 +16,7 @@ class CallResponder;
 class Tarvelo;
 } // namespace services::tarvelo
 
-namespace model {
+namespace flows {
 
 // The one refresh of the country tree: asks the data service for it (for the changes since
 // the tree held, where there is one in pieces), takes the answer in, holds it in the offline
@@ -39,10 +39,10 @@ public:
     // After answered(): the tree now held, how much of it there is, and whether the device copy
     // was written.
     [[nodiscard]] const valueObjects::CountryTree &tree() const { return m_tree; }
-    [[nodiscard]] const TreeCounts &counts() const { return m_counts; }
+    [[nodiscard]] const model::TreeCounts &counts() const { return m_counts; }
     [[nodiscard]] bool written() const { return m_written; }
     // Whether the answer was a whole tree, the changes since the one held, or "not modified".
-    [[nodiscard]] TreeIntakeResult::Kind answerKind() const { return m_kind; }
+    [[nodiscard]] model::TreeIntakeResult::Kind answerKind() const { return m_kind; }
     // After failed(): why.
     [[nodiscard]] const services::tarvelo::Fault &fault() const { return m_fault; }
 
@@ -67,11 +67,11 @@ private:
     QMetaObject::Connection m_resultConnection;
     QMetaObject::Connection m_faultConnection;
     valueObjects::CountryTree m_tree;
-    TreeCounts m_counts;
+    model::TreeCounts m_counts;
     bool m_written = false;
-    TreeIntakeResult::Kind m_kind = TreeIntakeResult::Kind::Whole;
+    model::TreeIntakeResult::Kind m_kind = model::TreeIntakeResult::Kind::Whole;
     services::tarvelo::Fault m_fault;
     bool m_queued = false;
 };
 
-} // namespace model
+} // namespace flows
