@@ -22,7 +22,7 @@ QString AboutController::versionText()
     return QStringLiteral("Version: ") + QString::fromLatin1(BuildInfo::Version);
 }
 
-void AboutController::applyLayout(shell::LayoutSet set)
+void AboutController::applyLayout(views::LayoutSet set)
 {
     const AboutLayout layout = ScreenLayouts::about(set);
     m_titleSize = layout.titleSize;

@@ -45,7 +45,7 @@ signals:
     void bootedChanged();
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
 
 private:
     static bool s_booted; // shared by the whole class, for the whole run

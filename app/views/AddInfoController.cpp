@@ -35,7 +35,7 @@ QString AddInfoController::siteName() const
     return m_record ? m_record->site().toString() : QString();
 }
 
-void AddInfoController::applyLayout(shell::LayoutSet set)
+void AddInfoController::applyLayout(views::LayoutSet set)
 {
     const AddInfoLayout layout = ScreenLayouts::addInfo(set);
     setItemScaler(layout.itemScaler);

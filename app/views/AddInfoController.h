@@ -46,7 +46,7 @@ signals:
     void recordChanged();
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
     [[nodiscard]] QString draftEntry() const override;
 
 private:

@@ -102,7 +102,7 @@ QString AddSiteController::countryName() const
     return m_record ? m_record->country().toString() : QString();
 }
 
-void AddSiteController::applyLayout(shell::LayoutSet set)
+void AddSiteController::applyLayout(views::LayoutSet set)
 {
     const AddSiteLayout layout = ScreenLayouts::addSite(set);
     setItemScaler(layout.itemScaler);

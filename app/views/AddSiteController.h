@@ -64,7 +64,7 @@ signals:
     void positionChanged();
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
     [[nodiscard]] QString draftEntry() const override;
 
 private:

@@ -20,7 +20,7 @@ CountriesController::CountriesController(QObject *parent)
     });
 }
 
-void CountriesController::applyLayout(shell::LayoutSet set)
+void CountriesController::applyLayout(views::LayoutSet set)
 {
     const CountriesLayout layout = ScreenLayouts::countries(set);
     m_itemScaler = layout.itemScaler;

@@ -1,6 +1,6 @@
 #include "views/DisplayProfile.h"
 
-namespace shell {
+namespace views {
 
 DisplayProfile DisplayProfile::compute(const RuntimeFacts &facts)
 {
@@ -60,4 +60,4 @@ QString DisplayProfile::layoutSetName(LayoutSet set)
     return QStringLiteral("phone");
 }
 
-} // namespace shell
+} // namespace views

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QString>
 
-namespace shell {
+namespace views {
 
 // What the running device tells the shell at initialisation: its DPI class, the DPI the app
 // lays itself out for, the app's size in layout units and the runtime's version text.
@@ -56,4 +56,4 @@ private:
     QString m_device = QStringLiteral("mobile");
 };
 
-} // namespace shell
+} // namespace views

@@ -31,7 +31,7 @@ QString ExtraInfoController::description() const
     return m_record ? m_record->description().toString() : QString();
 }
 
-void ExtraInfoController::applyLayout(shell::LayoutSet set)
+void ExtraInfoController::applyLayout(views::LayoutSet set)
 {
     const ExtraInfoLayout layout = ScreenLayouts::extraInfo(set);
     m_itemScaler = layout.itemScaler;

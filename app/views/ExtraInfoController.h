@@ -40,7 +40,7 @@ signals:
     void recordChanged();
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
 
 private:
     valueObjects::SitesPtr m_record;

@@ -13,7 +13,7 @@ using model::FormDraft;
 using model::SubmissionState;
 using model::proxy::UserProxy;
 
-FormController::FormController(const flows::FormRules &rules, shell::TabletRule tablets, QStringList fields,
+FormController::FormController(const flows::FormRules &rules, views::TabletRule tablets, QStringList fields,
                                QObject *parent)
     : ScreenController(tablets, parent), m_rules(rules), m_fields(std::move(fields))
 {

@@ -83,7 +83,7 @@ signals:
 
 protected:
     // `fields`: the names of the form's inputs, the ones its draft keeps.
-    FormController(const flows::FormRules &rules, shell::TabletRule tablets, QStringList fields, QObject *parent);
+    FormController(const flows::FormRules &rules, views::TabletRule tablets, QStringList fields, QObject *parent);
     // Sends one call unless the add button takes no press now; tells whether it sent. `sent`
     // is what the call carries, field by field: once the gateway accepts it, the draft goes
     // unless it was edited since.

@@ -53,7 +53,7 @@ bool LatestInfoController::offersDetails(const valueObjects::SitesPtr &site)
     return site && site->location().isPresent();
 }
 
-void LatestInfoController::applyLayout(shell::LayoutSet set)
+void LatestInfoController::applyLayout(views::LayoutSet set)
 {
     const LatestInfoLayout layout = ScreenLayouts::latestInfo(set);
     m_itemScaler = layout.itemScaler;

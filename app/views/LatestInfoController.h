@@ -58,7 +58,7 @@ signals:
     void contentChanged();
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
 
 private:
     void showComments();

@@ -2,7 +2,7 @@
 
 namespace views {
 
-ScreenController::ScreenController(shell::TabletRule tablets, QObject *parent) : QObject(parent), m_tablets(tablets) {}
+ScreenController::ScreenController(views::TabletRule tablets, QObject *parent) : QObject(parent), m_tablets(tablets) {}
 
 void ScreenController::setAppDPI(double dpi)
 {
@@ -22,7 +22,7 @@ void ScreenController::setDevice(const QString &device)
 
 void ScreenController::setupLayout()
 {
-    m_layoutSet = shell::DisplayProfile::chooseLayout(m_appDPI, m_device, m_tablets);
+    m_layoutSet = views::DisplayProfile::chooseLayout(m_appDPI, m_device, m_tablets);
     applyLayout(m_layoutSet);
     emit layoutChanged();
 }

@@ -28,8 +28,8 @@ public:
     void setAppDPI(double dpi);
     [[nodiscard]] const QString &device() const { return m_device; }
     void setDevice(const QString &device);
-    [[nodiscard]] shell::LayoutSet layoutSet() const { return m_layoutSet; }
-    [[nodiscard]] QString layoutSetName() const { return shell::DisplayProfile::layoutSetName(m_layoutSet); }
+    [[nodiscard]] views::LayoutSet layoutSet() const { return m_layoutSet; }
+    [[nodiscard]] QString layoutSetName() const { return views::DisplayProfile::layoutSetName(m_layoutSet); }
 
     // Picks the layout set from the values given so far. QML runs it once the screen's
     // properties are all set; C++ callers run it themselves.
@@ -44,15 +44,15 @@ signals:
     void layoutChanged();
 
 protected:
-    explicit ScreenController(shell::TabletRule tablets, QObject *parent);
+    explicit ScreenController(views::TabletRule tablets, QObject *parent);
     // Takes the values of the chosen set; layoutChanged follows.
-    virtual void applyLayout(shell::LayoutSet set) = 0;
+    virtual void applyLayout(views::LayoutSet set) = 0;
 
 private:
-    shell::TabletRule m_tablets;
+    views::TabletRule m_tablets;
     double m_appDPI = 160;
     QString m_device = QStringLiteral("mobile");
-    shell::LayoutSet m_layoutSet = shell::LayoutSet::Phone;
+    views::LayoutSet m_layoutSet = views::LayoutSet::Phone;
 };
 
 } // namespace views

@@ -83,27 +83,27 @@ public:
     ScreenLayouts() = delete;
 
     // The Countries screen lays out a "playbook" like a phone; the others like a tablet.
-    static constexpr shell::TabletRule AboutTablets = shell::TabletRule::TabletOrPlaybook;
-    static constexpr shell::TabletRule CountriesTablets = shell::TabletRule::TabletOnly;
-    static constexpr shell::TabletRule SitesTablets = shell::TabletRule::TabletOrPlaybook;
-    static constexpr shell::TabletRule LatestInfoTablets = shell::TabletRule::TabletOrPlaybook;
-    static constexpr shell::TabletRule ExtraInfoTablets = shell::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule AboutTablets = views::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule CountriesTablets = views::TabletRule::TabletOnly;
+    static constexpr views::TabletRule SitesTablets = views::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule LatestInfoTablets = views::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule ExtraInfoTablets = views::TabletRule::TabletOrPlaybook;
     // The Store screen has a set of its own for a "playbook"; the tablet set is its base.
-    static constexpr shell::TabletRule StoreTablets = shell::TabletRule::TabletOrPlaybook;
-    static constexpr shell::TabletRule SettingsTablets = shell::TabletRule::TabletOrPlaybook;
-    static constexpr shell::TabletRule AddSiteTablets = shell::TabletRule::TabletOrPlaybook;
-    static constexpr shell::TabletRule AddInfoTablets = shell::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule StoreTablets = views::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule SettingsTablets = views::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule AddSiteTablets = views::TabletRule::TabletOrPlaybook;
+    static constexpr views::TabletRule AddInfoTablets = views::TabletRule::TabletOrPlaybook;
 
-    [[nodiscard]] static AboutLayout about(shell::LayoutSet set);
-    [[nodiscard]] static CountriesLayout countries(shell::LayoutSet set);
-    [[nodiscard]] static SitesLayout sites(shell::LayoutSet set);
-    [[nodiscard]] static LatestInfoLayout latestInfo(shell::LayoutSet set);
-    [[nodiscard]] static ExtraInfoLayout extraInfo(shell::LayoutSet set);
+    [[nodiscard]] static AboutLayout about(views::LayoutSet set);
+    [[nodiscard]] static CountriesLayout countries(views::LayoutSet set);
+    [[nodiscard]] static SitesLayout sites(views::LayoutSet set);
+    [[nodiscard]] static LatestInfoLayout latestInfo(views::LayoutSet set);
+    [[nodiscard]] static ExtraInfoLayout extraInfo(views::LayoutSet set);
     // `playbook`: the device class is "playbook" (only counted with the tablet set).
-    [[nodiscard]] static StoreLayout store(shell::LayoutSet set, bool playbook);
-    [[nodiscard]] static SettingsLayout settings(shell::LayoutSet set);
-    [[nodiscard]] static AddSiteLayout addSite(shell::LayoutSet set);
-    [[nodiscard]] static AddInfoLayout addInfo(shell::LayoutSet set);
+    [[nodiscard]] static StoreLayout store(views::LayoutSet set, bool playbook);
+    [[nodiscard]] static SettingsLayout settings(views::LayoutSet set);
+    [[nodiscard]] static AddSiteLayout addSite(views::LayoutSet set);
+    [[nodiscard]] static AddInfoLayout addInfo(views::LayoutSet set);
 };
 
 } // namespace views

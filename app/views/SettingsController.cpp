@@ -13,7 +13,7 @@ SettingsController::SettingsController(QObject *parent)
 {
 }
 
-void SettingsController::applyLayout(shell::LayoutSet set)
+void SettingsController::applyLayout(views::LayoutSet set)
 {
     const SettingsLayout layout = ScreenLayouts::settings(set);
     m_itemScaler = layout.itemScaler;

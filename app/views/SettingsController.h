@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE QString CheckBoxClickHandler(const QString &name, const QString &state);
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
 
 private:
     QString m_versionText;

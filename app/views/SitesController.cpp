@@ -43,7 +43,7 @@ QString SitesController::countryName() const
     return m_record ? m_record->country().toString() : QString();
 }
 
-void SitesController::applyLayout(shell::LayoutSet set)
+void SitesController::applyLayout(views::LayoutSet set)
 {
     const SitesLayout layout = ScreenLayouts::sites(set);
     m_addSiteSkin = layout.addSiteSkin;

@@ -57,7 +57,7 @@ signals:
     void siteChosen(const QVariant &record);
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
 
 private:
     bool m_shown = false; // activated at least once

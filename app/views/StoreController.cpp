@@ -12,7 +12,7 @@ StoreController::StoreController(QObject *parent) : ScreenController(ScreenLayou
     m_model.setItems(*model::proxy::StoreProxy::StoreItems(), QUrl(QString::fromLatin1(PicturesFolder)));
 }
 
-void StoreController::applyLayout(shell::LayoutSet set)
+void StoreController::applyLayout(views::LayoutSet set)
 {
     const StoreLayout layout = ScreenLayouts::store(set, device() == QLatin1String("playbook"));
     m_itemScaler = layout.itemScaler;

@@ -35,7 +35,7 @@ public:
     Q_INVOKABLE bool openKind(int row, const QString &kind);
 
 protected:
-    void applyLayout(shell::LayoutSet set) override;
+    void applyLayout(views::LayoutSet set) override;
 
 private:
     StoreListModel m_model;

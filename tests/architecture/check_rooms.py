@@ -24,7 +24,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_SUFFIXES = ('.h', '.cpp')
 # Folders whose C++ sources include app or platform headers.
-SCANNED = ('app', 'platform', 'tests', 'bench', 'fuzz')
+SCANNED = ('app', 'platform', 'tests', 'bench', 'fuzz', 'tools')
 # Folders searched, after the includer's own, for a quoted include (the include directories).
 SEARCHED = ('app', 'tests', 'server/src', 'bench')
 

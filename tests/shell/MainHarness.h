@@ -13,7 +13,7 @@
 class MainHarness
 {
 public:
-    explicit MainHarness(const shell::RuntimeFacts &facts = shell::RuntimeFacts{160, 160, QSize(320, 480), "LNX test"})
+    explicit MainHarness(const views::RuntimeFacts &facts = views::RuntimeFacts{160, 160, QSize(320, 480), "LNX test"})
     {
         shell::App::setRuntimeFacts(facts);
         m_engine = std::make_unique<QQmlApplicationEngine>();

@@ -2,10 +2,10 @@
 
 #include <QTest>
 
-using shell::DisplayProfile;
-using shell::LayoutSet;
-using shell::RuntimeFacts;
-using shell::TabletRule;
+using views::DisplayProfile;
+using views::LayoutSet;
+using views::RuntimeFacts;
+using views::TabletRule;
 
 class TestDisplayProfile : public QObject
 {

@@ -15,7 +15,7 @@
 class ScreenHarness
 {
 public:
-    explicit ScreenHarness(const shell::RuntimeFacts &facts)
+    explicit ScreenHarness(const views::RuntimeFacts &facts)
     {
         shell::App::setRuntimeFacts(facts);
         m_engine = std::make_unique<QQmlEngine>();
@@ -113,13 +113,13 @@ private:
 };
 
 // The four display profiles the app is shown in.
-inline shell::RuntimeFacts profileFacts(double appDpi, QSize size)
+inline views::RuntimeFacts profileFacts(double appDpi, QSize size)
 {
-    shell::RuntimeFacts f;
+    views::RuntimeFacts f;
     f.runtimeDpi = appDpi;
     f.applicationDpi = appDpi;
     f.size = size;
     f.platformVersion = QStringLiteral("Linux test");
     return f;
 }
-inline shell::RuntimeFacts phoneFacts() { return profileFacts(160, {320, 480}); }
+inline views::RuntimeFacts phoneFacts() { return profileFacts(160, {320, 480}); }

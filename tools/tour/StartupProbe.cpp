@@ -1,8 +1,8 @@
 #include "StartupProbe.h"
 
-#include "PreparedScreen.h"
+#include "views/PreparedScreen.h"
 
-#include <memory/ProcessMemory.h>
+#include "memory/ProcessMemory.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>

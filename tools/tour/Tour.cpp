@@ -2,11 +2,11 @@
 
 #include "UiDriver.h"
 
-#include "AppStart.h"
+#include "shell/AppStart.h"
 #include "services/tarvelo/ConfigurationFile.h"
 #include "model/GlobalSettings.h"
 
-#include <localstore/StoreLocation.h>
+#include "localstore/StoreLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayProfile.h"
+#include "views/DisplayProfile.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +18,7 @@ class Tour
 public:
     struct Profile {
         QString name;
-        shell::RuntimeFacts facts;
+        views::RuntimeFacts facts;
     };
 
     explicit Tour(QString directory) : m_directory(std::move(directory)) {}

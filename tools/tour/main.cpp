@@ -7,7 +7,7 @@
 #include "StartupProbe.h"
 #include "Tour.h"
 
-#include "AppStart.h"
+#include "shell/AppStart.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
