@@ -8,24 +8,24 @@
 namespace shell {
 
 namespace {
-RuntimeFacts &pendingFacts()
+views::RuntimeFacts &pendingFacts()
 {
-    static RuntimeFacts facts;
+    static views::RuntimeFacts facts;
     return facts;
 }
 } // namespace
 
-App::App(const DisplayProfile &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
+App::App(const views::DisplayProfile &profile, QObject *parent) : QObject(parent), m_profile(profile) {}
 
-void App::setRuntimeFacts(const RuntimeFacts &facts) { pendingFacts() = facts; }
+void App::setRuntimeFacts(const views::RuntimeFacts &facts) { pendingFacts() = facts; }
 
-RuntimeFacts App::runtimeFacts() { return pendingFacts(); }
+views::RuntimeFacts App::runtimeFacts() { return pendingFacts(); }
 
 App *App::create(QQmlEngine *, QJSEngine *)
 {
     // The screens' texts and the art pieces need the embedded typefaces in every engine.
     Typefaces::install();
-    return new App(DisplayProfile::compute(pendingFacts())); // the engine owns it
+    return new App(views::DisplayProfile::compute(pendingFacts())); // the engine owns it
 }
 
 QVariant App::densityDependentDir() const
@@ -44,8 +44,8 @@ void App::setInputMode(const QString &mode)
 
 QString App::layoutSet(bool playbookIsTablet) const
 {
-    return DisplayProfile::layoutSetName(m_profile.layoutSet(
-        playbookIsTablet ? TabletRule::TabletOrPlaybook : TabletRule::TabletOnly));
+    return views::DisplayProfile::layoutSetName(m_profile.layoutSet(
+        playbookIsTablet ? views::TabletRule::TabletOrPlaybook : views::TabletRule::TabletOnly));
 }
 
 void App::hideInputPanel() const

@@ -32,14 +32,14 @@ class App : public QObject
     Q_PROPERTY(QString inputMode READ inputMode WRITE setInputMode NOTIFY inputModeChanged)
 
 public:
-    explicit App(const DisplayProfile &profile, QObject *parent = nullptr);
+    explicit App(const views::DisplayProfile &profile, QObject *parent = nullptr);
 
     // Runtime facts for the App objects of engines made from now on.
-    static void setRuntimeFacts(const RuntimeFacts &facts);
-    [[nodiscard]] static RuntimeFacts runtimeFacts();
+    static void setRuntimeFacts(const views::RuntimeFacts &facts);
+    [[nodiscard]] static views::RuntimeFacts runtimeFacts();
     static App *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    [[nodiscard]] const DisplayProfile &profile() const { return m_profile; }
+    [[nodiscard]] const views::DisplayProfile &profile() const { return m_profile; }
     [[nodiscard]] double curDensity() const { return m_profile.curDensity(); }
     [[nodiscard]] double appDPI() const { return m_profile.appDPI(); }
     [[nodiscard]] double curScaleFactor() const { return m_profile.curScaleFactor(); }
@@ -61,7 +61,7 @@ signals:
     void inputModeChanged();
 
 private:
-    DisplayProfile m_profile;
+    views::DisplayProfile m_profile;
     QString m_inputMode = QStringLiteral("touchPoint");
 };
 

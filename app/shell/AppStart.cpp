@@ -46,7 +46,7 @@ std::optional<LaunchOptions> AppStart::configure(const QStringList &arguments, i
     return options;
 }
 
-RuntimeFacts AppStart::facts(const LaunchOptions &options)
+views::RuntimeFacts AppStart::facts(const LaunchOptions &options)
 {
 #if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
     Q_UNUSED(options)
@@ -56,7 +56,7 @@ RuntimeFacts AppStart::facts(const LaunchOptions &options)
 #endif
 }
 
-QQuickWindow *AppStart::load(QQmlApplicationEngine &engine, const RuntimeFacts &facts)
+QQuickWindow *AppStart::load(QQmlApplicationEngine &engine, const views::RuntimeFacts &facts)
 {
     App::setRuntimeFacts(facts);
     engine.load(QUrl(QStringLiteral("qrc:/Tarvelo/Main.qml")));

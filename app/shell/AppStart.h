@@ -28,9 +28,9 @@ public:
     [[nodiscard]] static std::optional<LaunchOptions> configure(const QStringList &arguments, int *exitCode);
     // The device the app lays itself out for: the options' emulated one on a desktop, the real
     // screen on a phone or tablet.
-    [[nodiscard]] static RuntimeFacts facts(const LaunchOptions &options);
+    [[nodiscard]] static views::RuntimeFacts facts(const LaunchOptions &options);
     // Loads Main.qml for `facts`; its window, or null when it did not load.
-    [[nodiscard]] static QQuickWindow *load(QQmlApplicationEngine &engine, const RuntimeFacts &facts);
+    [[nodiscard]] static QQuickWindow *load(QQmlApplicationEngine &engine, const views::RuntimeFacts &facts);
     // On a desktop, an emulated device taller than the desktop: the window shrinks and the app
     // is scaled to fit it, keeping its layout.
     static void fitToDesktop(QQuickWindow *window);

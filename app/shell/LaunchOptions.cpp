@@ -65,9 +65,9 @@ QString LaunchOptions::platformVersionText()
     return QString::fromLatin1(code) + QLatin1Char(' ') + QSysInfo::productVersion();
 }
 
-RuntimeFacts LaunchOptions::fromScreen(const QScreen *screen)
+views::RuntimeFacts LaunchOptions::fromScreen(const QScreen *screen)
 {
-    RuntimeFacts f;
+    views::RuntimeFacts f;
     f.platformVersion = platformVersionText();
     if (!screen)
         return f;

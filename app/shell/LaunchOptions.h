@@ -18,7 +18,7 @@ public:
     // are accepted and skipped. On a mistake error() says what is wrong.
     [[nodiscard]] static LaunchOptions parse(const QStringList &arguments);
 
-    [[nodiscard]] const RuntimeFacts &facts() const { return m_facts; }
+    [[nodiscard]] const views::RuntimeFacts &facts() const { return m_facts; }
     [[nodiscard]] bool helpRequested() const { return m_help; }
     [[nodiscard]] const QString &error() const { return m_error; }
 
@@ -29,10 +29,10 @@ public:
     // Device shorthands: the size in layout units of a typical phone, tablet or playbook.
     [[nodiscard]] static bool deviceSize(const QString &device, QSize *size);
     // The facts of a real device screen (mobile builds): its DPI class and available size.
-    [[nodiscard]] static RuntimeFacts fromScreen(const QScreen *screen);
+    [[nodiscard]] static views::RuntimeFacts fromScreen(const QScreen *screen);
 
 private:
-    RuntimeFacts m_facts;
+    views::RuntimeFacts m_facts;
     QString m_error;
     bool m_help = false;
 };

@@ -34,7 +34,7 @@ void TabShell::setBackButton(QQuickItem *button)
 
 void TabShell::initialize(const QString &platformVersion)
 {
-    if (DisplayProfile::managesBackButton(platformVersion)) {
+    if (views::DisplayProfile::managesBackButton(platformVersion)) {
         m_manager.start();
         emit managesBackButtonChanged();
     }
