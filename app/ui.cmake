@@ -1,35 +1,206 @@
 # The visual part of the app: the QML module "Tarvelo" (static library tarvelo-ui with its
 # plugin tarvelo-uiplugin) and the executable tarvelo. QML files, C++ sources and assets are
-# globbed so screens, list items and skins can be added without editing this file.
+# listed by hand, paths below app/: a new screen, list item, skin or picture gets its line here.
 #
 # Resource layout (RESOURCE_PREFIX "/"): every file lives under qrc:/Tarvelo/<path below app/>,
 # e.g. qrc:/Tarvelo/Main.qml, qrc:/Tarvelo/views/About.qml, qrc:/Tarvelo/assets/splash.png.
 
-file(GLOB TARVELO_UI_QML CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/Main.qml
-  ${CMAKE_CURRENT_SOURCE_DIR}/shell/*.qml
-  ${CMAKE_CURRENT_SOURCE_DIR}/views/*.qml
-  ${CMAKE_CURRENT_SOURCE_DIR}/components/*.qml
-  ${CMAKE_CURRENT_SOURCE_DIR}/skins/*.qml)
-file(GLOB TARVELO_UI_CPP CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/shell/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/views/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/views/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/components/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/components/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/skins/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/skins/*.h)
-file(GLOB_RECURSE TARVELO_UI_ASSETS CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.png
-  ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.jpg ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.ttf
-  ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.otf ${CMAKE_CURRENT_SOURCE_DIR}/assets/maps/*.json)
-
-# qt_add_qml_module wants paths relative to this folder.
-foreach(list TARVELO_UI_QML TARVELO_UI_CPP TARVELO_UI_ASSETS)
-  set(rel)
-  foreach(f ${${list}})
-    file(RELATIVE_PATH r ${CMAKE_CURRENT_SOURCE_DIR} ${f})
-    list(APPEND rel ${r})
-  endforeach()
-  set(${list} ${rel})
-endforeach()
+set(TARVELO_UI_QML
+  Main.qml
+  shell/BackButton.qml
+  shell/NotSharedNotice.qml
+  shell/TabBarRow.qml
+  views/About.qml
+  views/AddInfo.qml
+  views/AddSite.qml
+  views/Countries.qml
+  views/ExtraInfo.qml
+  views/FBLogin.qml
+  views/LatestInfo.qml
+  views/MapPin.qml
+  views/MapPinLayer.qml
+  views/Maps.qml
+  views/Settings.qml
+  views/Sites.qml
+  views/Store.qml
+  components/AccessibleButton.qml
+  components/AccessibleList.qml
+  components/ActionBarButton.qml
+  components/ArtBackdrop.qml
+  components/BoardButton.qml
+  components/CountriesItem.qml
+  components/CustomCheckBox.qml
+  components/DiscardButton.qml
+  components/FocusRing.qml
+  components/FormField.qml
+  components/FormPanel.qml
+  components/FormStack.qml
+  components/InfoText.qml
+  components/InputBackground.qml
+  components/LatestInfoItem.qml
+  components/ListRow.qml
+  components/LoginChoiceButton.qml
+  components/LoginWebView.qml
+  components/NavigationSlot.qml
+  components/NearMe.qml
+  components/SitePositionField.qml
+  components/SiteSearch.qml
+  components/SitesItem.qml
+  components/StoreItem.qml
+  components/StoreList.qml
+  skins/AddSiteBtn160Skin.qml
+  skins/AddSiteBtn240Skin.qml
+  skins/AddSiteBtn320Skin.qml
+  skins/AddSiteBtnSkin.qml
+)
+set(TARVELO_UI_CPP
+  shell/App.cpp
+  shell/App.h
+  shell/AppStart.cpp
+  shell/AppStart.h
+  shell/BackButtonManager.cpp
+  shell/BackButtonManager.h
+  shell/LaunchOptions.cpp
+  shell/LaunchOptions.h
+  shell/NavigationHost.h
+  shell/ShareNotice.cpp
+  shell/ShareNotice.h
+  shell/StartupSync.cpp
+  shell/StartupSync.h
+  shell/Style.cpp
+  shell/Style.h
+  shell/TabShell.cpp
+  shell/TabShell.h
+  shell/Typefaces.cpp
+  shell/Typefaces.h
+  views/AboutController.cpp
+  views/AboutController.h
+  views/AddInfoController.cpp
+  views/AddInfoController.h
+  views/AddSiteController.cpp
+  views/AddSiteController.h
+  views/CommentsListModel.cpp
+  views/CommentsListModel.h
+  views/CountriesController.cpp
+  views/CountriesController.h
+  views/CountriesListModel.cpp
+  views/CountriesListModel.h
+  views/DisplayProfile.cpp
+  views/DisplayProfile.h
+  views/ExtraInfoController.cpp
+  views/ExtraInfoController.h
+  views/FBLoginController.cpp
+  views/FBLoginController.h
+  views/FillTimer.cpp
+  views/FillTimer.h
+  views/FormController.cpp
+  views/FormController.h
+  views/ItemLayout.h
+  views/LatestInfoController.cpp
+  views/LatestInfoController.h
+  views/LinkOpener.cpp
+  views/LinkOpener.h
+  views/MapPinsModel.cpp
+  views/MapPinsModel.h
+  views/MapTransform.cpp
+  views/MapTransform.h
+  views/MapsController.cpp
+  views/MapsController.h
+  views/NearMeController.cpp
+  views/NearMeController.h
+  views/NearbySitesModel.cpp
+  views/NearbySitesModel.h
+  views/PendingRows.cpp
+  views/PendingRows.h
+  views/PictureFileRule.cpp
+  views/PictureFileRule.h
+  views/PreparedScreen.cpp
+  views/PreparedScreen.h
+  views/RecordListModel.cpp
+  views/RecordListModel.h
+  views/ScreenController.cpp
+  views/ScreenController.h
+  views/ScreenLayouts.cpp
+  views/ScreenLayouts.h
+  views/SettingsController.cpp
+  views/SettingsController.h
+  views/SiteScan.cpp
+  views/SiteScan.h
+  views/SiteSearchController.cpp
+  views/SiteSearchController.h
+  views/SiteSearchListModel.cpp
+  views/SiteSearchListModel.h
+  views/SitesController.cpp
+  views/SitesController.h
+  views/SitesListModel.cpp
+  views/SitesListModel.h
+  views/StoreController.cpp
+  views/StoreController.h
+  views/StoreItemRule.cpp
+  views/StoreItemRule.h
+  views/StoreListModel.cpp
+  views/StoreListModel.h
+  views/TreeLookup.cpp
+  views/TreeLookup.h
+)
+set(TARVELO_UI_ASSETS
+  assets/Tarvelo_About_Content.svg
+  assets/Tarvelo_About_NoContent.svg
+  assets/Tarvelo_AddNewSite.svg
+  assets/Tarvelo_Add_info.svg
+  assets/Tarvelo_Countries.svg
+  assets/Tarvelo_EStore.svg
+  assets/Tarvelo_Extra_Info.svg
+  assets/Tarvelo_Latest_info.svg
+  assets/Tarvelo_Settings_Edit.svg
+  assets/Tarvelo_Sites.svg
+  assets/addBtn.svg
+  assets/checkboxSelected.svg
+  assets/checkboxUnselected.svg
+  assets/extraInfoBtn.svg
+  assets/fonts/DancingScript-Regular.otf
+  assets/fonts/OpenSans-Regular.ttf
+  assets/icons/about-128.png
+  assets/icons/about-64.png
+  assets/icons/countries-128.png
+  assets/icons/countries-64.png
+  assets/icons/settings-128.png
+  assets/icons/settings-64.png
+  assets/icons/store-128.png
+  assets/icons/store-64.png
+  assets/latestInfoBtnRaster.svg
+  assets/maps/australia.json
+  assets/maps/australia.png
+  assets/maps/costa-rica.json
+  assets/maps/costa-rica.png
+  assets/maps/kenya.json
+  assets/maps/kenya.png
+  assets/maps/netherlands.json
+  assets/maps/netherlands.png
+  assets/maps/poland.json
+  assets/maps/poland.png
+  assets/maps/spain.json
+  assets/maps/spain.png
+  assets/maps/united-kingdom.json
+  assets/maps/united-kingdom.png
+  assets/skinImages/addSiteBtnDown160.svg
+  assets/skinImages/addSiteBtnDown240.svg
+  assets/skinImages/addSiteBtnDown320.svg
+  assets/skinImages/addSiteBtnUp160.svg
+  assets/skinImages/addSiteBtnUp240.svg
+  assets/skinImages/addSiteBtnUp320.svg
+  assets/splash.png
+  assets/storeImages/cloud-forest-pack-contents.jpg
+  assets/storeImages/cloud-forest-pack.jpg
+  assets/storeImages/kenyan-rift.jpg
+  assets/storeImages/seabird-cliffs.jpg
+  assets/storeImages/wetland-starter-pack.jpg
+  assets/storeImages/where-to-watch-europe-inside.jpg
+  assets/storeImages/where-to-watch-europe.jpg
+  assets/storeImages/wings-over-the-marismas-back.jpg
+  assets/storeImages/wings-over-the-marismas.jpg
+  assets/woodBackground.jpg
+)
 
 # Singletons declared in QML files.
 foreach(f ${TARVELO_UI_QML})
