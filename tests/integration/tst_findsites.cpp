@@ -5,7 +5,7 @@
 #include "server/ServerProcess.h"
 #include "shell/UiTestEnvironment.h"
 
-#include "LatestInfoController.h"
+include "views/LatestInfoController.h"
 #include "model/GlobalSettings.h"
 #include "model/MapBounds.h"
 #include "model/proxy/CountriesProxy.h"
