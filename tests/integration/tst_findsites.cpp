@@ -5,7 +5,6 @@
 #include "server/ServerProcess.h"
 #include "shell/UiTestEnvironment.h"
 
-include "views/LatestInfoController.h"
 #include "model/GlobalSettings.h"
 #include "model/MapBounds.h"
 #include "model/proxy/CountriesProxy.h"
@@ -13,6 +12,7 @@ include "views/LatestInfoController.h"
 #include "services/tarvelo/Tarvelo.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/LatestInfoController.h"
 
 #include <QAccessible>
 #include <QDir>
