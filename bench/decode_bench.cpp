@@ -4,6 +4,7 @@
 //
 // Usage: decode-bench [--quick]   (--quick: fewer repetitions)
 
+#include "scratch_home.h"
 #include "tree_generator.h"
 
 #include "AirLogger/Logger.h"
@@ -181,15 +182,7 @@ int main(int argc, char **argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
 
-    // Everything the benchmark writes (store, raw SQLite, diagnostic log) stays in a temporary
-    // folder: the documents directory is found through HOME.
-    QTemporaryDir scratch;
-    qputenv("HOME", QFile::encodeName(scratch.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
-    qputenv("TARVELO_DATA_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("store"))));
-    QDir().mkpath(scratch.filePath(QStringLiteral("store")));
-    QDir().mkpath(scratch.filePath(QStringLiteral("Documents")));
+    const ScratchHome scratch;
     QCoreApplication app(argc, argv);
 
     std::printf("simdjson %s: DOM kernel %s (run time); decoder walk kernel %s (compile time), structure and strings %s (run time)\n",
@@ -202,7 +195,7 @@ int main(int argc, char **argv)
     const bench::TreeShape shapes[] = {{10, 10, 10, 1}, {10, 100, 10, 2}, {10, 100, 100, 3}};
     for (const bench::TreeShape &shape : shapes) {
         const int runs = quick ? 3 : (shape.comments() >= 100000 ? 11 : 31);
-        const Row r = measure(shape, runs, scratch.filePath(QStringLiteral("store")));
+        const Row r = measure(shape, runs, scratch.storeDir());
         std::printf("%9lld %8.2f | %8.2f %8.2f %5.2f %8.0f | %8.2f %8.2f %8.2f %5.2f | %8.2f %8.2f | %9.0f %9.0f\n",
                     r.comments, r.jsonMB, r.domMs, r.decodeMs, r.decodeMs / r.domMs, r.decodeMs * 1e6 / double(r.comments),
                     r.writerMs, r.storeMs, r.sqliteMs, r.storeMs / r.sqliteMs, r.auditMs, r.logWriteMs, r.rssPerComment,

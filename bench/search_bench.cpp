@@ -6,6 +6,7 @@
 //
 // Usage: search-bench [--quick]   (--quick: one name per tree, the 1M trees only once)
 
+#include "scratch_home.h"
 #include "tree_generator.h"
 
 #include "AirLogger/Logger.h"
@@ -59,14 +60,7 @@ int main(int argc, char **argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
 
-    // The store and the audit's log stay in a temporary folder.
-    QTemporaryDir scratch;
-    qputenv("HOME", QFile::encodeName(scratch.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
-    qputenv("TARVELO_DATA_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("store"))));
-    QDir().mkpath(scratch.filePath(QStringLiteral("store")));
-    QDir().mkpath(scratch.filePath(QStringLiteral("Documents")));
+    const ScratchHome scratch;
     QCoreApplication app(argc, argv);
 
     const std::vector<Row> rows = {

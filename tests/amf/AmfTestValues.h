@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include <initializer_list>
+#include <string>
 #include <span>
 #include <utility>
 #include <vector>
@@ -48,6 +49,15 @@ inline std::span<const std::uint8_t> bytes(const QByteArray &b)
 inline QByteArray toQByteArray(const std::vector<std::uint8_t> &v)
 {
     return QByteArray(reinterpret_cast<const char *>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+// An object's member names, in the order they are encoded.
+inline std::vector<std::string> memberNames(const amf::Value &object)
+{
+    std::vector<std::string> names;
+    for (const auto &m : object.members())
+        names.push_back(m.name);
+    return names;
 }
 
 } // namespace amftest

@@ -12,15 +12,9 @@
 
 using namespace model;
 
-namespace {
-std::vector<std::string> memberNames(const amf::Value &object)
-{
-    std::vector<std::string> names;
-    for (const auto &m : object.members())
-        names.push_back(m.name);
-    return names;
-}
+using amftest::memberNames;
 
+namespace {
 amf::Value answerWithStatus(const char *status)
 {
     amf::Value first = amf::Value::object();

@@ -8,6 +8,7 @@
 #include "flows/Outbox.h"
 
 #include "amf/Amf.h"
+#include "amf/AmfTestValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,15 +18,9 @@
 using namespace model;
 using namespace flows;
 
-namespace {
-std::vector<std::string> memberNames(const amf::Value &object)
-{
-    std::vector<std::string> names;
-    for (const auto &m : object.members())
-        names.push_back(m.name);
-    return names;
-}
+using amftest::memberNames;
 
+namespace {
 const std::vector<std::string> textMembers{"sessionId", "userId", "site", "date", "observations",
                                            "description", "location", "country", "author"};
 
