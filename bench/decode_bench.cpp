@@ -8,27 +8,26 @@
 #include "tree_generator.h"
 
 #include "AirLogger/Logger.h"
-#include "localstore/LocalSharedStore.h"
 #include "model/TestDBData.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 
+#include "localstore/LocalSharedStore.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <simdjson.h>
-#include <sqlite3.h>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
+#include <simdjson.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 using services::tarvelo::JsonFilter;

@@ -10,14 +10,15 @@
 #include "tree_generator.h"
 
 #include "AirLogger/Logger.h"
-#include "localstore/LocalSharedStore.h"
-#include "localstore/SiteSearch.h"
 #include "model/proxy/CountriesProxy.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 #include "views/SiteScan.h"
 #include "views/SiteSearchController.h"
+
+#include "localstore/LocalSharedStore.h"
+#include "localstore/SiteSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>

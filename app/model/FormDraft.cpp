@@ -1,7 +1,8 @@
 #include "model/FormDraft.h"
 
-#include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "localstore/TreePieces.h"
 #include "services/tarvelo/TreeSink.h"
+
+#include "localstore/TreePieces.h"
 
 #include <QByteArray>
 #include <QList>

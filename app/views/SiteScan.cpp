@@ -1,9 +1,10 @@
 #include "views/SiteScan.h"
 
-#include "views/TreeLookup.h"
-#include "localstore/SiteSearch.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+#include "views/TreeLookup.h"
+
+#include "localstore/SiteSearch.h"
 
 #include <algorithm>
 

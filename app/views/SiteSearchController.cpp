@@ -1,13 +1,14 @@
 #include "views/SiteSearchController.h"
 
-#include "views/SiteScan.h"
-#include "views/TreeLookup.h"
-#include "localstore/LocalSharedStore.h"
-#include "localstore/SiteSearch.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/TreeNotice.h"
 #include "valueObjects/Countries.h"
+#include "views/SiteScan.h"
+#include "views/TreeLookup.h"
+
+#include "localstore/LocalSharedStore.h"
+#include "localstore/SiteSearch.h"
 
 #include <unordered_map>
 

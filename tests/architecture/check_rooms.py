@@ -9,7 +9,10 @@ Fails, naming file, line and include, when
 - an app header is not spelled as its path below app/ in quotes ("model/proxy/CountriesProxy.h");
 - a platform library's public header is not spelled "library/Header.h" in quotes;
 - a shared test fixture is not spelled as its path below tests/ ("core/TestHome.h"), or a header
-  of the reference server not as its name in quotes ("BirdingStore.h").
+  of the reference server not as its name in quotes ("BirdingStore.h");
+- the includes at the top of a file are not in blocks of this order: the file's own header (in a
+  .cpp), app headers, platform headers, Qt, the standard library (test fixtures and the server's
+  headers may stand anywhere among the quoted ones).
 Files that app/rooms.txt names on a line beginning with "!" are left alone.
 
 Usage: check_rooms.py [--root REPOSITORY]
@@ -138,6 +141,20 @@ def level_of(levels, room):
     raise KeyError(room)
 
 
+# Blocks of the include order at the top of a file.
+APP_BLOCK, PLATFORM_BLOCK, QT_BLOCK, STANDARD_BLOCK = range(4)
+BLOCK_NAMES = ('app headers', 'platform headers', 'Qt headers', 'standard headers')
+
+
+def top_of_file(lines):
+    """The line numbers (1-based) before the file's first line of code."""
+    for number, line in enumerate(lines, 1):
+        stripped = line.strip()
+        if stripped and not stripped.startswith(('#', '//')):
+            return number
+    return len(lines) + 1
+
+
 def check(root):
     """Returns (problems, edges): lines naming each fault, and room -> room include counts."""
     levels, unchecked = read_rooms(os.path.join(root, 'app', 'rooms.txt'))
@@ -157,6 +174,10 @@ def check(root):
                 continue
             with open(path, encoding='utf-8', errors='replace') as f:
                 lines = f.readlines()
+            code_starts = top_of_file(lines)
+            own_header = os.path.splitext(path)[0] + '.h' if path.endswith('.cpp') else None
+            blocks = []  # (line, block, written) of the includes at the top, in file order
+            reported = len(problems)
             for number, line in enumerate(lines, 1):
                 match = INCLUDE.match(line)
                 if not match:
@@ -164,6 +185,17 @@ def check(root):
                 bracket, spelled = match.groups()
                 written = ('"' + spelled + '"') if bracket == '"' else ('<' + spelled + '>')
                 target = tree.resolve(path, spelled)
+                if number < code_starts and len(problems) == reported:
+                    if bracket == '<':
+                        block = QT_BLOCK if spelled.startswith('Q') else STANDARD_BLOCK
+                    elif target is not None and target.startswith(tree.app + os.sep):
+                        block = APP_BLOCK
+                    elif target is not None and target.startswith(tree.platform + os.sep):
+                        block = PLATFORM_BLOCK
+                    else:
+                        block = None
+                    if block is not None and target != own_header:
+                        blocks.append((number, block, written))
                 if target is None:
                     continue
                 expected = tree.spelling(path, target)
@@ -187,6 +219,15 @@ def check(root):
                 elif theirs == mine:
                     problems.append(f'{shown}:{number}: #include {written}: {own_room} may not include {target_room}, '
                                     f'which lies beside it')
+            if len(problems) == reported:
+                highest = None
+                for number, block, written in blocks:
+                    if highest is not None and block < highest[1]:
+                        problems.append(f'{shown}:{number}: #include {written}: {BLOCK_NAMES[block]} come before '
+                                        f'{BLOCK_NAMES[highest[1]]} ({highest[2]}, line {highest[0]})')
+                        break
+                    if highest is None or block > highest[1]:
+                        highest = (number, block, written)
     return problems, edges
 
 

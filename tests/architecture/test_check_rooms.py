@@ -73,6 +73,20 @@ CASES = [
         'app/views/Tour.cpp': '#include "ScreenLayouts.h"\n#include "sync/HeadlessSync.h"\n',
         'app/views/Tour.h': '#include "ScreenLayouts.h"\n',
     }, ['app/views/Tour.h:1: #include "ScreenLayouts.h" is spelled "views/ScreenLayouts.h"']),
+    ('includes in blocks: own header, app, platform, Qt, standard library', {
+        'app/views/Sites.cpp': '#include "views/ScreenLayouts.h"\n\n#include "model/GlobalSettings.h"\n'
+                               '#include "amf/Value.h"\n\n#include <QString>\n\n#include <vector>\n'
+                               '\nint x;\n#include "Sites.moc"\n',
+        'app/views/Sites.h': '#pragma once\n',
+    }, []),
+    ('a platform header above an app header is named once', {
+        'app/views/Store.cpp': '#include "amf/Value.h"\n#include "model/GlobalSettings.h"\n#include <QString>\n'
+                               '#include "model/proxy/UserProxy.h"\n',
+    }, ['app/views/Store.cpp:2: #include "model/GlobalSettings.h": app headers come before platform headers '
+        '("amf/Value.h", line 1)']),
+    ('a Qt header after the standard library', {
+        'tests/core/tst_order.cpp': '#include <vector>\n#include <QString>\n',
+    }, ['tests/core/tst_order.cpp:2: #include <QString>: Qt headers come before standard headers']),
     ('a C++ file outside every room', {
         'app/components/Ring.cpp': '#include "valueObjects/Sites.h"\n',
     }, ['app/components/Ring.cpp: lies in no room']),

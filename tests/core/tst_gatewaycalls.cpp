@@ -1,10 +1,9 @@
-#include "amf/AmfTestValues.h"
-
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
 #include "model/SubmissionState.h"
 
+#include "amf/AmfTestValues.h"
 #include "remoting/RemotingConnection.h"
 
 #include <QTemporaryFile>

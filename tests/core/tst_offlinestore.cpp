@@ -2,7 +2,6 @@
 #include "core/TestHome.h"
 
 #include "AirLogger/Logger.h"
-#include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreItemsJson.h"
@@ -12,9 +11,11 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 
+#include "localstore/LocalSharedStore.h"
+
 #include <QDirIterator>
-#include <QProcessEnvironment>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>

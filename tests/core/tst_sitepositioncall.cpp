@@ -2,13 +2,13 @@
 // one, nothing at all otherwise, and kept with the site while it waits in the outbox.
 #include "core/TestHome.h"
 
-#include "localstore/LocalSharedStore.h"
+#include "flows/Outbox.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
-#include "flows/Outbox.h"
 
 #include "amf/Amf.h"
 #include "amf/AmfTestValues.h"
+#include "localstore/LocalSharedStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,22 +1,23 @@
-#include "services/tarvelo/CallResponder.h"
-#include "services/tarvelo/JsonFilter.h"
-#include "services/tarvelo/Tarvelo.h"
-
 #include "core/GzipBombs.h"
 #include "core/HttpFixture.h"
 #include "core/SettledThreads.h"
 #include "core/TestHome.h"
 #include "core/UntrustedTlsServer.h"
-#include "localstore/LocalSharedStore.h"
-#include "memory/ProcessMemory.h"
+
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/HeldCountries.h"
-#include "remoting/RequestTimeouts.h"
+#include "services/tarvelo/CallResponder.h"
 #include "services/tarvelo/ConfigurationFile.h"
+#include "services/tarvelo/JsonFilter.h"
+#include "services/tarvelo/Tarvelo.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/Sites.h"
+
+#include "localstore/LocalSharedStore.h"
+#include "memory/ProcessMemory.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -25,10 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
-
 #include <functional>
 #include <map>
+#include <zlib.h>
 
 using namespace services::tarvelo;
 using namespace valueObjects;

@@ -3,7 +3,6 @@
 // stored pieces.
 #include "core/TestHome.h"
 
-#include "localstore/LocalSharedStore.h"
 #include "model/TestDBData.h"
 #include "model/TreeIntake.h"
 #include "model/proxy/CountriesProxy.h"
@@ -12,6 +11,8 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/Sites.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QTest>
 

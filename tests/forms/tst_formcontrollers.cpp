@@ -4,12 +4,13 @@
 #include "forms/FormsFixture.h"
 
 #include "flows/Outbox.h"
-#include "localstore/LocalSharedStore.h"
 #include "model/proxy/CurrentProxy.h"
 #include "model/proxy/FBProxy.h"
-#include "remoting/RequestTimeouts.h"
 #include "views/AddInfoController.h"
 #include "views/AddSiteController.h"
+
+#include "localstore/LocalSharedStore.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

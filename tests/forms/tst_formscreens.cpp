@@ -4,12 +4,13 @@
 // entry listed on the screen below; the login screen between them when a share wants it.
 #include "forms/AppDriver.h"
 #include "forms/FormsFixture.h"
+
+#include "model/proxy/FBProxy.h"
 #include "shell/UiTestEnvironment.h"
+#include "views/FBLoginController.h"
 
 #include "localstore/LocalSharedStore.h"
-#include "model/proxy/FBProxy.h"
 #include "social/SessionRecord.h"
-#include "views/FBLoginController.h"
 
 #include <QAccessibleActionInterface>
 #include <QGuiApplication>

@@ -1,7 +1,6 @@
 #include "core/TestHome.h"
 #include "server/ServerProcess.h"
 
-#include "localstore/LocalSharedStore.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/RemotingAnswer.h"
@@ -15,6 +14,7 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
 
+#include "localstore/LocalSharedStore.h"
 #include "remoting/RemotingConnection.h"
 
 #include <QCoreApplication>

@@ -6,9 +6,10 @@
 
 #include "flows/Outbox.h"
 #include "flows/OutboxSender.h"
-#include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
 #include "services/tarvelo/Tarvelo.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -6,7 +6,6 @@
 #include "server/ServerProcess.h"
 
 #include "flows/TreeRefresh.h"
-#include "localstore/LocalSharedStore.h"
 #include "model/GatewayArguments.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
@@ -15,6 +14,8 @@
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/Sites.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

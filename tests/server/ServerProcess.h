@@ -1,5 +1,7 @@
 #pragma once
 
+#include "amf/Amf.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -12,8 +14,6 @@
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include "amf/Amf.h"
 
 #include <optional>
 

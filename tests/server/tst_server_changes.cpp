@@ -5,13 +5,13 @@
 #include "server/PostgresInstance.h"
 #include "server/ServerProcess.h"
 
+#include "text/NameOrder.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <random>
-
-#include "text/NameOrder.h"
 
 namespace {
 

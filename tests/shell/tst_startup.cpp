@@ -1,21 +1,21 @@
 // The start-up synchronisation driven through the real Main.qml against a fixture server.
+#include "BuildInfo.h"
 #include "core/HttpFixture.h"
-#include "shell/MainHarness.h"
-#include "shell/UiTestEnvironment.h"
+#include "ui/ScreenHarness.h"
 
 #include "AirLogger/Logger.h"
-#include "BuildInfo.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/CountriesProxy.h"
 #include "model/proxy/StoreProxy.h"
-#include "remoting/RequestTimeouts.h"
 #include "services/tarvelo/Tarvelo.h"
+#include "shell/MainHarness.h"
 #include "shell/StartupSync.h"
+#include "shell/UiTestEnvironment.h"
 #include "valueObjects/Countries.h"
 #include "views/AboutController.h"
 
 #include "localstore/LocalSharedStore.h"
-#include "ui/ScreenHarness.h"
+#include "remoting/RequestTimeouts.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -5,10 +5,11 @@
 #include "server/ServerProcess.h"
 #endif
 
-#include "localstore/LocalSharedStore.h"
 #include "model/proxy/CountriesProxy.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/RecordJson.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

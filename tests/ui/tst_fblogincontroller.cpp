@@ -1,11 +1,13 @@
 // The Facebook login screen's rules without a web view: the dialog's address, which answers
 // end the login, and that no attempt follows another without the user's action.
 #include "core/TestHome.h"
+
 #include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 #include "services/tarvelo/ConfigurationFile.h"
-#include "social/SessionRecord.h"
 #include "views/FBLoginController.h"
+
+#include "social/SessionRecord.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -3,12 +3,14 @@
 // profile, the switches as they were left when the user comes back to the tab or starts the
 // app again, and stored preferences that cannot be read.
 #include "BuildInfo.h"
-#include "localstore/LocalSharedStore.h"
+#include "ui/ScreenHarness.h"
+
 #include "model/GlobalSettings.h"
 #include "model/proxy/UserProxy.h"
 #include "shell/MainHarness.h"
 #include "shell/UiTestEnvironment.h"
-#include "ui/ScreenHarness.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -1,22 +1,24 @@
 // The site search of the Countries screen: its controller and result list on their own, and
 // the real QML offscreen, typed into with key events.
-#include "views/LatestInfoController.h"
-#include "ui/ScreenHarness.h"
-#include "views/SiteSearchController.h"
-#include "views/TreeLookup.h"
-#include "ui/UiFixture.h"
 #include "core/TestHome.h"
-#include "localstore/LocalSharedStore.h"
+#include "ui/ScreenHarness.h"
+#include "ui/UiFixture.h"
+
 #include "model/proxy/CurrentProxy.h"
 #include "valueObjects/RecordJson.h"
+#include "views/LatestInfoController.h"
+#include "views/SiteSearchController.h"
+#include "views/TreeLookup.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QAbstractItemModelTester>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace uifixture;

@@ -1,18 +1,18 @@
 #include "model/proxy/CountriesProxy.h"
 
-#include "model/proxy/StoredTree.h"
-#include "model/proxy/TreeNotice.h"
-
-#include "localstore/LocalSharedStore.h"
-#include "memory/ProcessMemory.h"
 #include "model/GlobalSettings.h"
 #include "model/TestDBData.h"
 #include "model/TreeIntake.h"
+#include "model/proxy/StoredTree.h"
+#include "model/proxy/TreeNotice.h"
 #include "services/tarvelo/BackgroundWork.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/RecordJson.h"
 #include "valueObjects/Sites.h"
+
+#include "localstore/LocalSharedStore.h"
+#include "memory/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "localstore/TreePieces.h"
 #include "valueObjects/RecordTypes.h"
+
+#include "localstore/TreePieces.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,9 @@
 #include "model/proxy/StoreProxy.h"
 
-#include "localstore/LocalSharedStore.h"
 #include "model/GlobalSettings.h"
 #include "model/proxy/StoreItemsJson.h"
+
+#include "localstore/LocalSharedStore.h"
 
 namespace model::proxy {
 

@@ -1,10 +1,11 @@
 #include "model/proxy/StoredTree.h"
 
-#include "localstore/LocalSharedStore.h"
 #include "services/tarvelo/JsonFilter.h"
 #include "valueObjects/Comments.h"
 #include "valueObjects/Countries.h"
 #include "valueObjects/Sites.h"
+
+#include "localstore/LocalSharedStore.h"
 
 #include <QDebug>
 

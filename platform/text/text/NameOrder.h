@@ -1,11 +1,11 @@
 #pragma once
 
+#include "text/Utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "text/Utf8.h"
 
 namespace tarvelo::text {
 
