@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the decoder fuzzers (AMF packets, AMF3 values, the country tree's JSON, the offline store's splitter of it) with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz/
+# Builds the decoder fuzzers (AMF packets, AMF3 values, the country tree's JSON, the offline store's splitter of it, the name order) with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz/
 # and runs each of them.
 #   fuzz/run-fuzzers.sh               20000 runs per target (the bounded run of ./test)
 #   fuzz/run-fuzzers.sh 500000        that many runs per target
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-fuzz
-targets=(fuzz-amf-packet fuzz-amf3-value fuzz-countries-json fuzz-tree-splitter)
+targets=(fuzz-amf-packet fuzz-amf3-value fuzz-countries-json fuzz-tree-splitter fuzz-name-order)
 
 mode=(-runs=20000)
 forever=0
