@@ -28,7 +28,6 @@
 
 #include <functional>
 #include <map>
-#include <zlib.h>
 
 using namespace services::tarvelo;
 using namespace valueObjects;
@@ -38,21 +37,6 @@ Q_DECLARE_METATYPE(HttpFixture::Pace)
 
 namespace {
 constexpr auto Base = "http://data.example";
-
-QByteArray gzipped(const QByteArray &data)
-{
-    z_stream zs{};
-    deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
 
 QByteArray readData(const char *name)
 {
@@ -495,10 +479,10 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("isResult");
         QTest::addColumn<Fault::Kind>("faultKind");
-        QTest::newRow("tree") << gzipped(readData("countries-small.json")) << true << Fault::Kind::Network;
-        QTest::newRow("damaged") << gzipped(readData("countries-small.json")).left(60) + QByteArray(40, 'x') << false
+        QTest::newRow("tree") << GzipBombs::member(readData("countries-small.json")) << true << Fault::Kind::Network;
+        QTest::newRow("damaged") << GzipBombs::member(readData("countries-small.json")).left(60) + QByteArray(40, 'x') << false
                                  << Fault::Kind::Undecodable;
-        QTest::newRow("inflates beyond the size bound") << gzipped(QByteArray(100000, ' ') + "[]") << false << Fault::Kind::TooLarge;
+        QTest::newRow("inflates beyond the size bound") << GzipBombs::member(QByteArray(100000, ' ') + "[]") << false << Fault::Kind::TooLarge;
     }
     void gzipAnswers()
     {

@@ -1,6 +1,7 @@
 // The country tree taken in piece by piece: a whole answer split site by site (in any chunks,
 // plain or gzip), a changes answer applied to the tree held, and what a start reads of the
 // stored pieces.
+#include "core/GzipBombs.h"
 #include "core/TestHome.h"
 
 #include "model/TestDBData.h"
@@ -16,7 +17,6 @@
 
 #include <QTest>
 
-#include <zlib.h>
 
 using model::TreeIntake;
 using model::TreeIntakeResult;
@@ -44,18 +44,7 @@ std::string gzipMembers(const std::string &plain, std::size_t pieceSize)
 {
     std::string out;
     for (std::size_t at = 0; at < plain.size() || (plain.empty() && out.empty()); at += pieceSize) {
-        z_stream zs{};
-        deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-        const std::string piece = plain.substr(at, pieceSize);
-        std::string member(deflateBound(&zs, uLong(piece.size())) + 32, '\0');
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.data()));
-        zs.avail_in = uInt(piece.size());
-        zs.next_out = reinterpret_cast<Bytef *>(member.data());
-        zs.avail_out = uInt(member.size());
-        deflate(&zs, Z_FINISH);
-        member.resize(member.size() - zs.avail_out);
-        deflateEnd(&zs);
-        out += member;
+        out += GzipBombs::member(QByteArray::fromStdString(plain.substr(at, pieceSize))).toStdString();
         if (plain.empty())
             break;
     }

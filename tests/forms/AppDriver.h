@@ -5,6 +5,7 @@
 #include "views/AboutController.h"
 
 #include <QAccessible>
+#include <QJSValue>
 #include <QPointer>
 #include <QTest>
 
@@ -36,6 +37,26 @@ public:
     // The Countries tab's top screen.
     [[nodiscard]] QQuickItem *top() const { return m_main->top(1); }
     [[nodiscard]] QQuickItem *find(const char *name) const { return find(top(), QString::fromLatin1(name)); }
+    // Presses a button of the social sandbox's dialog in the login screen's web view, again and
+    // again (the view may still be on its way to the page, or show a fresh dialog) until the
+    // screen has left or has its answer.
+    bool pressInLoginDialog(const char *id)
+    {
+        QQuickItem *login = top();
+        QObject *controller = login->property("controller").value<QObject *>();
+        return QTest::qWaitFor([&] {
+            if (top() != login || controller->property("stage").toString() != QLatin1String("loggingIn"))
+                return true;
+            QObject *view = login->property("webView").value<QObject *>();
+            if (view && !view->property("loading").toBool())
+                QMetaObject::invokeMethod(view, "runJavaScript",
+                                          Q_ARG(QString, QStringLiteral("var b = document.getElementById('%1'); if (b) b.click()")
+                                                             .arg(QLatin1String(id))),
+                                          Q_ARG(QJSValue, QJSValue()));
+            QTest::qWait(200);
+            return false;
+        }, 30000);
+    }
     // A form's input by the field's name ("nameTxt").
     [[nodiscard]] QQuickItem *input(const char *field) const { return find(top(), QStringLiteral("%1Input").arg(field)); }
     [[nodiscard]] QQuickItem *focused() const { return m_main->window()->activeFocusItem(); }

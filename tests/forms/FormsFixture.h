@@ -120,6 +120,17 @@ inline QStringList posts(ServerProcess &server)
     return seen;
 }
 
+// The posts the sandbox received after the first `before`, sorted, once `count` of them have
+// arrived (or 10 s have passed) and a moment more has brought no other.
+inline QStringList sortedPostsSince(ServerProcess &server, qsizetype before, qsizetype count)
+{
+    QTest::qWaitFor([&] { return posts(server).size() - before >= count; }, 10000);
+    QTest::qWait(200); // nothing more follows
+    QStringList sent = posts(server).mid(before);
+    sent.sort();
+    return sent;
+}
+
 // The posts' texts as the birder reads them on the feeds, written out from what was typed and
 // where, with the lead texts of the default configuration.
 inline QString ownFeedSiteMessage(const QString &country, const QString &location, const QString &site, const QString &date)

@@ -11,7 +11,6 @@
 #include "social/SessionRecord.h"
 
 #include <QGuiApplication>
-#include <QJSValue>
 #include <QtWebView/QtWebView>
 
 using namespace formsfixture;
@@ -31,26 +30,6 @@ private:
     QString m_session;
     std::unique_ptr<AppDriver> m_app;
 
-    // Presses a button of the sandbox's dialog in the login screen's web view. The view may
-    // still be on its way to the page when asked, so the press is repeated until the login
-    // screen has its answer.
-    bool pressInDialog(const char *id)
-    {
-        QQuickItem *login = m_app->top();
-        QObject *controller = login->property("controller").value<QObject *>();
-        return QTest::qWaitFor([&] {
-            if (m_app->top() != login || controller->property("stage").toString() != QLatin1String("loggingIn"))
-                return true;
-            QObject *view = login->property("webView").value<QObject *>();
-            if (view && !view->property("loading").toBool())
-                QMetaObject::invokeMethod(view, "runJavaScript",
-                                          Q_ARG(QString, QStringLiteral("var b = document.getElementById('%1'); if (b) b.click()")
-                                                             .arg(QLatin1String(id))),
-                                          Q_ARG(QJSValue, QJSValue()));
-            QTest::qWait(200);
-            return false;
-        }, 30000);
-    }
 
 private slots:
     void initTestCase()
@@ -79,7 +58,7 @@ private slots:
         app.click(app.find("addButton"));
         QVERIFY(app.shows("FBLogin"));
         QVERIFY(UserProxy::LoggingIn());
-        QVERIFY(pressInDialog("allow"));
+        QVERIFY(m_app->pressInLoginDialog("allow"));
 
         QVERIFY(app.shows("Sites"));
         QVERIFY(UserProxy::Token() && !UserProxy::Token()->isEmpty());

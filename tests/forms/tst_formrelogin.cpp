@@ -13,7 +13,6 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
-#include <QJSValue>
 #include <QtWebView/QtWebView>
 
 using namespace formsfixture;
@@ -34,26 +33,6 @@ private:
     QString m_session;
     std::unique_ptr<AppDriver> m_app;
 
-    // Presses a button of the sandbox's dialog in the login screen's web view, again and again
-    // (the view may still be on its way to the page, or show a fresh dialog) until the screen
-    // has left or shows its message.
-    bool pressInDialog(const char *id)
-    {
-        QQuickItem *login = m_app->top();
-        QObject *controller = login->property("controller").value<QObject *>();
-        return QTest::qWaitFor([&] {
-            if (m_app->top() != login || controller->property("stage").toString() != QLatin1String("loggingIn"))
-                return true;
-            QObject *view = login->property("webView").value<QObject *>();
-            if (view && !view->property("loading").toBool())
-                QMetaObject::invokeMethod(view, "runJavaScript",
-                                          Q_ARG(QString, QStringLiteral("var b = document.getElementById('%1'); if (b) b.click()")
-                                                             .arg(QLatin1String(id))),
-                                          Q_ARG(QJSValue, QJSValue()));
-            QTest::qWait(200);
-            return false;
-        }, 30000);
-    }
 
     // A site added through the form while a token is held: posted at once, the form closed.
     bool addSite(const QByteArray &name)
@@ -130,7 +109,7 @@ private slots:
         shareThenExpireThenAddAnother(&before);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(pressInDialog("allow"));
+        QVERIFY(m_app->pressInLoginDialog("allow"));
 
         AppDriver &app = *m_app;
         QVERIFY(app.shows("Sites"));
@@ -149,7 +128,7 @@ private slots:
             return;
         AppDriver &app = *m_app;
         // Declined twice in the dialog, the screen offers its own Cancel.
-        QVERIFY(pressInDialog("cancel"));
+        QVERIFY(m_app->pressInLoginDialog("cancel"));
         QTRY_VERIFY_WITH_TIMEOUT(app.find("messagePanel") && app.find("messagePanel")->isVisible(), 30000);
         app.click(app.find("cancelButton"));
         QVERIFY(app.shows("Sites"));

@@ -270,11 +270,7 @@ private slots:
                             + messages.value(parts[2]);
         }
         expected.sort();
-        QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, expected.size(), 10000);
-        QTest::qWait(200); // nothing more follows
-        QStringList sent = posts(m_server).mid(postsBefore);
-        sent.sort();
-        QCOMPARE(sent, expected);
+        QCOMPARE(sortedPostsSince(m_server, postsBefore, expected.size()), expected);
     }
 
     // The own-feed switch turned off on the Settings tab holds after a restart: it shows off,
@@ -496,11 +492,7 @@ private slots:
             expected << (page ? Page + feed.mid(4) : feed) + QLatin1Char('|') + message;
         }
         expected.sort();
-        QTRY_COMPARE_WITH_TIMEOUT(posts(m_server).size() - postsBefore, expected.size(), 10000);
-        QTest::qWait(200); // nothing more follows
-        QStringList sent = posts(m_server).mid(postsBefore);
-        sent.sort();
-        QCOMPARE(sent, expected);
+        QCOMPARE(sortedPostsSince(m_server, postsBefore, expected.size()), expected);
     }
 
     // The rows that end without an accepted entry, with sharing on and no token: the form
