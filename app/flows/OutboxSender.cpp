@@ -12,7 +12,6 @@
 
 #include "remoting/RemotingConnection.h"
 
-#include <QNetworkInformation>
 #include <QPointer>
 #include <QUrl>
 
@@ -22,15 +21,9 @@ namespace flows {
 
 namespace {
 
-struct Pauses
+model::RetryPause::Bounds &pauses()
 {
-    std::chrono::milliseconds first{5000};
-    std::chrono::milliseconds longest{300000};
-};
-
-Pauses &pauses()
-{
-    static Pauses p;
+    static model::RetryPause::Bounds p{std::chrono::seconds(5), std::chrono::minutes(5)};
     return p;
 }
 
@@ -79,10 +72,10 @@ OutboxSender &OutboxSender::instance()
     return sender;
 }
 
-OutboxSender::OutboxSender()
+OutboxSender::OutboxSender() : m_pause(pauses())
 {
-    m_pause.setSingleShot(true);
-    connect(&m_pause, &QTimer::timeout, this, [this] { sendNext(); });
+    connect(&m_pause, &model::RetryPause::elapsed, this, [this] { sendNext(); });
+    connect(&m_pause, &model::RetryPause::online, this, &OutboxSender::sendSoon);
     connect(&Outbox::instance(), &Outbox::changed, this, [this] {
         if (m_started && m_inFlight.isEmpty() && !m_pause.isActive())
             QMetaObject::invokeMethod(this, &OutboxSender::sendNext, Qt::QueuedConnection);
@@ -91,7 +84,7 @@ OutboxSender::OutboxSender()
 
 void OutboxSender::setPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest)
 {
-    pauses() = {first, std::max(first, longest)};
+    pauses() = model::RetryPause::bounded(first, longest);
 }
 
 void OutboxSender::start(QNetworkAccessManager *network)
@@ -100,8 +93,8 @@ void OutboxSender::start(QNetworkAccessManager *network)
     if (m_started)
         return;
     m_started = true;
-    m_nextPause = pauses().first;
-    watchTheNetwork();
+    m_pause.beginAnew();
+    m_pause.watchTheNetwork();
     sendNext();
 }
 
@@ -116,7 +109,7 @@ void OutboxSender::sendSoon()
     if (!m_started)
         return;
     m_pause.stop();
-    m_nextPause = pauses().first;
+    m_pause.beginAnew();
     if (m_inFlight.isEmpty())
         sendNext();
 }
@@ -189,7 +182,7 @@ void OutboxSender::sendNext()
 
 void OutboxSender::accepted(const OutboxEntry &entry)
 {
-    m_nextPause = pauses().first;
+    m_pause.beginAnew();
     Outbox::instance().remove(entry.clientId);
     // The next entry goes out once this one is listed: they reach the server in order.
     auto *refresh = new TreeRefresh(this, m_network);
@@ -211,22 +204,7 @@ void OutboxSender::failed()
         return;
     // The entry stays waiting: no answer is no refusal. Sent again after a pause that grows.
     m_inFlight.clear();
-    m_pause.start(m_nextPause);
-    m_nextPause = std::min(m_nextPause * 2, pauses().longest);
-}
-
-void OutboxSender::watchTheNetwork()
-{
-    if (m_networkWatched)
-        return;
-    m_networkWatched = true;
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return;
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-                if (reachability == QNetworkInformation::Reachability::Online)
-                    sendSoon();
-            });
+    m_pause.afterFailure();
 }
 
 } // namespace flows

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "flows/Outbox.h"
+#include "model/RetryPause.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -58,15 +58,12 @@ private:
     void sendNext();
     void accepted(const OutboxEntry &entry);
     void failed();
-    void watchTheNetwork();
 
     QNetworkAccessManager *m_network = nullptr;
     bool m_started = false;
-    bool m_networkWatched = false;
     QString m_inFlight;
     std::set<QString> m_held;
-    QTimer m_pause;
-    std::chrono::milliseconds m_nextPause{0};
+    model::RetryPause m_pause;
 };
 
 } // namespace flows

@@ -7,7 +7,6 @@
 #include "model/proxy/StoreProxy.h"
 #include "valueObjects/RecordTypes.h"
 
-#include <QNetworkInformation>
 
 #include <algorithm>
 
@@ -15,34 +14,32 @@ namespace shell {
 
 namespace {
 
-struct RetryPauses
+model::RetryPause::Bounds &retryPauses()
 {
-    std::chrono::milliseconds first{5000};
-    std::chrono::milliseconds longest{60000};
-};
-
-RetryPauses &retryPauses()
-{
-    static RetryPauses pauses;
+    static model::RetryPause::Bounds pauses{std::chrono::seconds(5), std::chrono::minutes(1)};
     return pauses;
 }
 
 } // namespace
 
-StartupSync::StartupSync(QObject *parent) : QObject(parent), m_refresh(std::make_unique<flows::TreeRefresh>())
+StartupSync::StartupSync(QObject *parent)
+    : QObject(parent), m_refresh(std::make_unique<flows::TreeRefresh>()), m_retry(retryPauses())
 {
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
+    // After the pause, or at once when the network comes back, a request goes out again while
+    // nothing was ever stored and none is on its way.
+    auto sendAgain = [this] {
         if (m_retryOffered && !m_asking)
             send();
-    });
+    };
+    connect(&m_retry, &model::RetryPause::elapsed, this, sendAgain);
+    connect(&m_retry, &model::RetryPause::online, this, sendAgain);
 }
 
 StartupSync::~StartupSync() = default;
 
 void StartupSync::setRetryPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest)
 {
-    retryPauses() = {first, std::max(first, longest)};
+    retryPauses() = model::RetryPause::bounded(first, longest);
 }
 
 void StartupSync::setFirstTabSelected(bool selected)
@@ -74,7 +71,7 @@ void StartupSync::go()
     if (m_started)
         return; // one start-up synchronisation per run
     m_started = true;
-    m_nextPause = retryPauses().first;
+    m_retry.beginAnew();
     // The store's file is read in the background first: the request asks for the tree only
     // if it differs from the stored one, and a stored tree is shown without waiting for it.
     model::proxy::CountriesProxy::openInBackground(this, [this] {
@@ -160,24 +157,8 @@ void StartupSync::FaultHandler()
 
 void StartupSync::retryLater()
 {
-    watchTheNetwork();
-    m_retry.start(m_nextPause);
-    m_nextPause = std::min(m_nextPause * 2, retryPauses().longest);
-}
-
-void StartupSync::watchTheNetwork()
-{
-    if (m_networkWatched)
-        return;
-    m_networkWatched = true;
-    // Where the platform tells when the network comes back, the request goes out at once then.
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return;
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-                if (m_retryOffered && !m_asking && reachability == QNetworkInformation::Reachability::Online)
-                    send();
-            });
+    m_retry.watchTheNetwork();
+    m_retry.afterFailure();
 }
 
 void StartupSync::requestStoreItems()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "model/RetryPause.h"
+
 #include <QObject>
-#include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -75,19 +76,16 @@ private:
     void showStoredTree();
     void send();
     void retryLater();
-    void watchTheNetwork();
 
     std::unique_ptr<flows::TreeRefresh> m_refresh;
     QMetaObject::Connection m_resultConnection;
     QMetaObject::Connection m_faultConnection;
     QString m_status = QStringLiteral("pending");
-    QTimer m_retry;
-    std::chrono::milliseconds m_nextPause{0};
+    model::RetryPause m_retry;
     bool m_firstTabSelected = true;
     bool m_started = false;
     bool m_storedShown = false;
     bool m_retryOffered = false;
-    bool m_networkWatched = false;
     bool m_asking = false; // a request is on its way
     int m_storeItemsRequests = 0;
 };
