@@ -18,7 +18,6 @@ import os
 import random
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,28 +26,12 @@ import time
 import urllib.parse
 import uuid
 
+from amf_packets import amf3_text, packet
+
 LIMIT = 20  # seconds for any one answer; generous, the server may run under the sanitizers
 REPORTS = (b'ERROR: AddressSanitizer', b'ERROR: LeakSanitizer', b'runtime error:', b'WARNING: AddressSanitizer')
 
 
-def amf3_string(text):
-    data = text.encode()
-    assert len(data) < 64, "the short form of the AMF3 length only"
-    return bytes([len(data) * 2 + 1]) + data
-
-
-def amf3_text(text):
-    return b'\x06' + amf3_string(text)
-
-
-def packet(method, members):
-    # AMF0 envelope, version 3, one message whose argument array holds one AMF3 object,
-    # as the app sends it.
-    obj = b'\x0a\x0b\x01' + b''.join(amf3_string(k) + v for k, v in members) + b'\x01'
-    arguments = b'\x0a\x00\x00\x00\x01' + b'\x11' + obj
-    message = (struct.pack('>H', len(method)) + method.encode() + struct.pack('>H', 2) + b'/1'
-               + b'\xff\xff\xff\xff' + arguments)
-    return b'\x00\x03\x00\x00\x00\x01' + message
 
 
 def http_post(body, extra=b''):
