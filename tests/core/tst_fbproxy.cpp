@@ -120,7 +120,7 @@ class TestFBProxy : public QObject
     QStringList sent(const std::function<void()> &send, int expected)
     {
         send();
-        QTest::qWaitFor([&] { return m_graph->requests().size() >= expected; }, 10000);
+        (void)QTest::qWaitFor([&] { return m_graph->requests().size() >= expected; }, 10000);
         // Requests that should not come would come from answers already in: let them arrive.
         QTest::qWait(expected == 0 ? 200 : 100);
         return describedInIssueOrder(0);

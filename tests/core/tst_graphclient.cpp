@@ -37,7 +37,7 @@ class TestGraphClient : public QObject
         // Never from within call().
         if (outcome->done)
             return {true, QJsonObject{{"called", "synchronously"}}, {}};
-        QTest::qWaitFor([&] { return outcome->done; }, 10000);
+        (void)QTest::qWaitFor([&] { return outcome->done; }, 10000);
         return *outcome;
     }
 

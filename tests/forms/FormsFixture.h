@@ -124,7 +124,8 @@ inline QStringList posts(ServerProcess &server)
 // arrived (or 10 s have passed) and a moment more has brought no other.
 inline QStringList sortedPostsSince(ServerProcess &server, qsizetype before, qsizetype count)
 {
-    QTest::qWaitFor([&] { return posts(server).size() - before >= count; }, 10000);
+    // A shortfall shows in the caller's comparison of the posts.
+    (void)QTest::qWaitFor([&] { return posts(server).size() - before >= count; }, 10000);
     QTest::qWait(200); // nothing more follows
     QStringList sent = posts(server).mid(before);
     sent.sort();

@@ -95,7 +95,7 @@ QQuickItem *TestStoreScreen::openStore()
 {
     QQuickItem *screen = m_harness->open(QStringLiteral("Store"));
     if (screen)
-        QTest::qWaitFor([&] { return !rowsOf(screen).isEmpty() || ScreenHarness::item(screen, "storeList")->property("count").toInt() == 0; });
+        (void)QTest::qWaitFor([&] { return !rowsOf(screen).isEmpty() || ScreenHarness::item(screen, "storeList")->property("count").toInt() == 0; });
     return screen;
 }
 
